@@ -1,0 +1,45 @@
+// Multilevel N-dimensional lifting transform: the transform record and the
+// four parallel entry points.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "lwt.hpp"
+#include "ndview.hpp"
+
+namespace vorl::lwt {
+
+// One wavelet's four lifting operations for one element type, its filter
+// width and the boundary mode of the call.
+template <class T>
+struct WaveletTransform {
+    LiftingFn<T> adjoint_forward;
+    LiftingFn<T> adjoint_inverse;
+    LiftingFn<T> forward;
+    LiftingFn<T> inverse;
+    std::uint64_t filter_width;
+    BoundaryCondition bc;
+};
+
+// `axes` are normalised (each < ndim) and deduplicated by the caller; level 0
+// means the maximum level of the signal's shape over `axes`. Input and output
+// have the same shape and must not overlap.
+template <class T>
+void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level);
+template <class T>
+void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level);
+template <class T>
+void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level);
+template <class T>
+void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level);
+
+}  // namespace vorl::lwt

@@ -1,0 +1,37 @@
+// A strided N-dimensional view of array memory: shape in elements, strides in
+// elements (signed), the data pointer at the view's first element.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorl {
+
+template <class T>
+struct ArrayView {
+    T* data = nullptr;
+    std::vector<std::uint64_t> shape;
+    std::vector<std::int64_t> strides;
+
+    std::size_t ndim() const { return shape.size(); }
+    std::uint64_t size() const {
+        std::uint64_t p = 1;
+        for (auto s : shape) p *= s;
+        return p;
+    }
+    ArrayView<const T> as_const() const { return {data, shape, strides}; }
+};
+
+// A C-order view over `data` of the given shape.
+template <class T>
+ArrayView<T> c_order_view(T* data, std::vector<std::uint64_t> shape) {
+    std::vector<std::int64_t> strides(shape.size());
+    std::int64_t s = 1;
+    for (std::size_t k = shape.size(); k-- > 0;) {
+        strides[k] = s;
+        s *= static_cast<std::int64_t>(shape[k]);
+    }
+    return {data, std::move(shape), std::move(strides)};
+}
+
+}  // namespace vorl
