@@ -1,0 +1,24 @@
+// Per-element-type dispatch tables of the lifting operations, indexed by the
+// Wavelet discriminant. An entry is null while the wavelet has no scheme.
+#pragma once
+
+#include <array>
+
+#include "lib.hpp"
+#include "lwt.hpp"
+
+namespace vorl::lwt {
+
+template <class T>
+struct LwtDispatch {
+    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_forward;
+    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_inverse;
+    std::array<LiftingFn<T>, WAVELET_COUNT> forward;
+    std::array<LiftingFn<T>, WAVELET_COUNT> inverse;
+};
+
+// Defined for float, double, std::complex<float>, std::complex<double>.
+template <class T>
+const LwtDispatch<T>& lwt_dispatch();
+
+}  // namespace vorl::lwt
