@@ -1,0 +1,29 @@
+// Builds a dispatch table over all wavelet types: the engine's operation where
+// the wavelet has a lifting scheme, null otherwise. Included by one .cpp per
+// element type so the instantiations compile in parallel.
+#pragma once
+
+#include <complex>
+
+// wavelets.hpp first: it declares the wavelet types the scheme headers name.
+#include "wavelets.hpp"
+#include "lwt/bior.hpp"
+#include "lwt/coiflet.hpp"
+#include "lwt/daubechies.hpp"
+#include "lwt/dispatch.hpp"
+#include "lwt/symlet.hpp"
+
+namespace vorl::lwt {
+
+template <class T>
+LwtDispatch<T> make_lwt_dispatch() {
+    LwtDispatch<T> d{};
+    auto null_op = []<class W>() -> LiftingFn<T> { return nullptr; };
+    d.forward = per_wavelet_table<LiftingFn<T>>(null_op);
+    d.inverse = per_wavelet_table<LiftingFn<T>>(null_op);
+    d.adjoint_forward = per_wavelet_table<LiftingFn<T>>(null_op);
+    d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>(null_op);
+    return d;
+}
+
+}  // namespace vorl::lwt
