@@ -26,4 +26,53 @@ struct LiftingScheme<Bior2_2> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// Four two-tap steps: a nine-tap lowpass on x[2i-4..2i+4] and a seven-tap
+// highpass (the filter bank's, negated) on x[2i-2..2i+4].
+template <>
+struct LiftingScheme<CDF9_7> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -1.5861343420599237}, {1, -1.5861343420599237}}),
+        update({{-1, -0.052980118572961414}, {0, -0.052980118572961414}}),
+        predict({{0, 0.8829110755309333}, {1, 0.8829110755309333}}),
+        update({{-1, 0.44350685204397117}, {0, 0.44350685204397117}}),
+    });
+    static constexpr LiftingScale scale{1.1496043988602411, 0.8698644516247813};
+};
+
+// Haar predict (a plain subtraction), then a three-tap update: a six-tap
+// lowpass on x[2i-2..2i+3] and the detail K_d*(x[2i+1] - x[2i]).
+template <>
+struct LiftingScheme<Bior1_3> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -1.0}}),
+        update({{-1, 0.0625}, {0, 0.5}, {1, -0.0625}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
+// A four-tap lowpass on x[2i-1..2i+2] and a four-tap highpass that annihilates
+// quadratics, on x[2i-1..2i+2] (exactly so with the predicts read as -1/3 and
+// -4/9).
+template <>
+struct LiftingScheme<Bior3_1> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{1, -0.3333333333333333}}),
+        update({{-1, -0.375}, {0, 1.125}}),
+        predict({{0, -0.4444444444444444}}),
+    });
+    static constexpr LiftingScale scale{0.9428090415820634, 1.0606601717798212};
+};
+
+// Haar predict (a plain subtraction), then a five-tap update with dyadic
+// coefficients: a ten-tap lowpass on x[2i-4..2i+5] and the detail
+// K_d*(x[2i+1] - x[2i]).
+template <>
+struct LiftingScheme<Bior1_5> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -1.0}}),
+        update({{-2, -0.01171875}, {-1, 0.0859375}, {0, 0.5}, {1, -0.0859375}, {2, 0.01171875}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
 }  // namespace vorl::lwt
