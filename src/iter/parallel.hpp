@@ -1,0 +1,112 @@
+// Parallel passes over the lanes of a block: all full chunks of N consecutive
+// lanes first (one parallel run whose unit is a chunk), then the remaining
+// lanes one by one (a second run whose unit is a lane). Which lanes go in
+// chunks depends on the lane count and N only, never on the thread count.
+// A pass may walk two blocks of equal shape in step (input and output): lane
+// k of one is always handled together with lane k of the other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "iter.hpp"
+#include "pool.hpp"
+
+namespace vorl {
+
+// One block's lanes: the view's data pointer and the lane description.
+template <class P>
+struct LaneSide {
+    P* data;
+    const ArrayInfo* info;
+};
+
+template <class P>
+LaneSide<P> lane_side(P* data, const ArrayInfo& info) {
+    return {data, &info};
+}
+
+// Runs a pass over the lanes of one or more blocks of equal lane structure.
+// For each parallel piece, make_chunk_scratch() / make_lane_scratch() is
+// called once and its result is handed to every item of the piece:
+//   chunk_body(scratch, LaneChunk<P, N>...) for chunks,
+//   lane_body(scratch, Lane<P>...) for the remaining lanes.
+template <std::size_t N, class MakeChunkScratch, class ChunkBody, class MakeLaneScratch, class LaneBody,
+          class... P>
+void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& chunk_body,
+                   const MakeLaneScratch& make_lane_scratch, const LaneBody& lane_body, LaneSide<P>... sides) {
+    static_assert(sizeof...(P) >= 1);
+    std::uint64_t lanes = UINT64_MAX;
+    ((lanes = std::min(lanes, sides.info->lanes())), ...);
+    const std::uint64_t chunks = lanes / N;
+    const std::uint64_t chunked = chunks * N;
+    constexpr std::size_t M = sizeof...(P);
+
+    if (chunks > 0) {
+        pool::parallel_for_units(chunks, [&](std::uint64_t b, std::uint64_t e) {
+            auto scratch = make_chunk_scratch();
+            std::array<LaneCursor, M> cur{LaneCursor(*sides.info, b * N, e * N)...};
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                for (std::uint64_t c = b; c < e; ++c)
+                    chunk_body(scratch, LaneChunk<P, N>{sides.data, cur[I].template next_chunk<N>(),
+                                                        sides.info->lane_len, sides.info->lane_stride}...);
+            }(std::index_sequence_for<P...>{});
+        });
+    }
+    if (lanes > chunked) {
+        pool::parallel_for_units(lanes - chunked, [&](std::uint64_t b, std::uint64_t e) {
+            auto scratch = make_lane_scratch();
+            std::array<LaneCursor, M> cur{LaneCursor(*sides.info, chunked + b, chunked + e)...};
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                for (std::uint64_t c = b; c < e; ++c)
+                    lane_body(scratch,
+                              Lane<P>{sides.data + cur[I].next(), sides.info->lane_len, sides.info->lane_stride}...);
+            }(std::index_sequence_for<P...>{});
+        });
+    }
+}
+
+// Copies the leading block `shape` of `src` into `dst` (same element type,
+// any strides), lane by lane along the destination's smallest-stride axis.
+// Elements are moved whole, so the copy is bit-exact.
+template <class T>
+void copy_over(const ArrayView<const T>& src, const ArrayView<T>& dst, const std::vector<std::uint64_t>& shape) {
+    std::uint64_t axis = 0;
+    if (dst.ndim() > 1) {
+        auto mag = [](std::int64_t s) { return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s); };
+        for (std::size_t d = 1; d < dst.ndim(); ++d)
+            if (mag(dst.strides[d]) < mag(dst.strides[axis])) axis = d;
+    }
+    auto [sp, sinfo] = lane_parts_from_ndarray(src, shape, axis);
+    auto [dp, dinfo] = lane_parts_from_ndarray(dst, shape, axis);
+    constexpr std::size_t N = CHUNK<T>;
+    struct None {};
+    run_lane_pass<N>(
+        [] { return None{}; },
+        [](None, const LaneChunk<T, N>& d, const LaneChunk<const T, N>& s) {
+            if (d.adjacent() && s.adjacent()) {
+                T* drow = d.base + d.offsets[0];
+                const T* srow = s.base + s.offsets[0];
+                for (std::uint64_t i = 0; i < d.len; ++i, drow += d.stride, srow += s.stride)
+                    for (std::size_t k = 0; k < N; ++k) drow[k] = srow[k];
+                return;
+            }
+            for (std::size_t k = 0; k < N; ++k) {
+                const Lane<T> dl = d.lane(k);
+                const Lane<const T> sl = s.lane(k);
+                for (std::uint64_t i = 0; i < dl.len; ++i) dl[i] = sl[i];
+            }
+        },
+        [] { return None{}; },
+        [](None, const Lane<T>& d, const Lane<const T>& s) {
+            if (d.stride == 1 && s.stride == 1) {
+                std::copy(s.ptr, s.ptr + s.len, d.ptr);
+                return;
+            }
+            for (std::uint64_t i = 0; i < d.len; ++i) d[i] = s[i];
+        },
+        lane_side(dp, dinfo), lane_side(sp, sinfo));
+}
+
+}  // namespace vorl

@@ -1,0 +1,83 @@
+#include "pool.hpp"
+
+#include <sched.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace vorl::pool {
+
+unsigned cpus_from_cgroup_quota(const char* text) {
+    if (text == nullptr) return 0;
+    char quota[64] = {0};
+    unsigned long long period = 0;
+    if (std::sscanf(text, "%63s %llu", quota, &period) != 2) return 0;
+    if (std::strcmp(quota, "max") == 0 || period == 0) return 0;
+    char* end = nullptr;
+    const unsigned long long q = std::strtoull(quota, &end, 10);
+    if (end == quota || *end != '\0' || q == 0) return 0;
+    const unsigned long long cpus = (q + period - 1) / period;
+    return cpus > 0xFFFFu ? 0xFFFFu : static_cast<unsigned>(cpus);
+}
+
+unsigned default_thread_count() {
+    unsigned cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = static_cast<unsigned>(CPU_COUNT(&set));
+    if (cpus == 0) cpus = tbb::info::default_concurrency();
+    if (std::FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+        char buf[128] = {0};
+        if (std::fgets(buf, sizeof(buf), f) != nullptr) {
+            const unsigned quota = cpus_from_cgroup_quota(buf);
+            if (quota != 0 && quota < cpus) cpus = quota;
+        }
+        std::fclose(f);
+    }
+    return cpus == 0 ? 1 : cpus;
+}
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<tbb::task_arena> g_arena;
+unsigned g_threads = 0;
+
+std::shared_ptr<tbb::task_arena> current_arena() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_arena) {
+        if (g_threads == 0) g_threads = default_thread_count();
+        g_arena = std::make_shared<tbb::task_arena>(static_cast<int>(g_threads));
+    }
+    return g_arena;
+}
+
+// Arenas replaced by set_thread_count stay alive until the process ends, so
+// that a run still executing in one is never cut short.
+std::vector<std::shared_ptr<tbb::task_arena>>& retired() {
+    static auto* r = new std::vector<std::shared_ptr<tbb::task_arena>>();
+    return *r;
+}
+
+}  // namespace
+
+tbb::task_arena& arena() { return *current_arena(); }
+
+void set_thread_count(unsigned threads) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_arena) retired().push_back(std::move(g_arena));
+    g_arena.reset();
+    g_threads = threads;
+}
+
+unsigned thread_count() {
+    current_arena();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_threads;
+}
+
+}  // namespace vorl::pool

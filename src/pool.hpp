@@ -1,0 +1,46 @@
+// The process-wide worker pool: a oneTBB arena started on first use and sized
+// to the CPUs this process may run on (affinity mask and cgroup CPU quota).
+#pragma once
+
+#include <cstdint>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+namespace vorl::pool {
+
+// Number of worker threads: the CPUs in the affinity mask, capped by the
+// cgroup quota (cpu.max) when one is set; at least 1.
+unsigned default_thread_count();
+
+// CPUs allowed by a cgroup v2 "cpu.max" text ("max 100000" or "150000 100000"):
+// ceil(quota / period), or 0 when there is no quota or the text is malformed.
+unsigned cpus_from_cgroup_quota(const char* text);
+
+// The arena every parallel pass runs in, created on first use.
+tbb::task_arena& arena();
+
+// Overrides the thread count of the arena (used by tests and benchmarks to
+// compare one worker with many); 0 restores the default.
+void set_thread_count(unsigned threads);
+unsigned thread_count();
+
+// Runs body(begin, end) over disjoint pieces covering [0, units), each piece
+// a contiguous range, and returns when every piece has finished. A run of
+// fewer than two units runs on the calling thread. An exception thrown by a
+// piece is rethrown here after the run has stopped.
+template <class Body>
+void parallel_for_units(std::uint64_t units, const Body& body) {
+    if (units == 0) return;
+    if (units < 2) {
+        body(std::uint64_t{0}, units);
+        return;
+    }
+    arena().execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, units, 1),
+                          [&](const tbb::blocked_range<std::uint64_t>& r) { body(r.begin(), r.end()); });
+    });
+}
+
+}  // namespace vorl::pool

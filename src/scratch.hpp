@@ -1,0 +1,64 @@
+// Per-task scratch: zero-filled buffers whose first elements lie on 128-byte
+// boundaries, all carved from one allocation.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace vorl {
+
+inline constexpr std::size_t SCRATCH_ALIGN = 128;
+
+template <class T>
+class ScratchSet {
+public:
+    // One buffer per entry of `lengths` (in elements).
+    explicit ScratchSet(const std::vector<std::uint64_t>& lengths) : lengths_(lengths), starts_(lengths.size()) {
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            starts_[k] = bytes;
+            bytes += round_up(lengths[k] * sizeof(T));
+        }
+        bytes_ = bytes;
+        if (bytes_ != 0) {
+            memory_ = static_cast<unsigned char*>(::operator new(bytes_, std::align_val_t(SCRATCH_ALIGN)));
+            std::memset(memory_, 0, bytes_);
+        }
+    }
+    ScratchSet(const ScratchSet&) = delete;
+    ScratchSet& operator=(const ScratchSet&) = delete;
+    ~ScratchSet() {
+        if (memory_ != nullptr) ::operator delete(memory_, std::align_val_t(SCRATCH_ALIGN));
+    }
+
+    std::size_t count() const { return lengths_.size(); }
+    std::span<T> operator[](std::size_t k) const {
+        if (lengths_[k] == 0) return {};
+        return {reinterpret_cast<T*>(memory_ + starts_[k]), static_cast<std::size_t>(lengths_[k])};
+    }
+
+private:
+    static std::size_t round_up(std::size_t b) { return (b + SCRATCH_ALIGN - 1) / SCRATCH_ALIGN * SCRATCH_ALIGN; }
+
+    std::vector<std::uint64_t> lengths_;
+    std::vector<std::size_t> starts_;
+    std::size_t bytes_ = 0;
+    unsigned char* memory_ = nullptr;
+};
+
+// `count` buffers of length a followed by `count` buffers of length b.
+template <class T>
+ScratchSet<T> make_band_scratch(std::size_t count, std::uint64_t a, std::uint64_t b) {
+    std::vector<std::uint64_t> lengths(2 * count);
+    for (std::size_t k = 0; k < count; ++k) {
+        lengths[k] = a;
+        lengths[count + k] = b;
+    }
+    return ScratchSet<T>(lengths);
+}
+
+}  // namespace vorl

@@ -1,0 +1,162 @@
+// Moves between lanes and contiguous bands: stacking two bands into a lane
+// with a zero gap, splitting a lane into its even and odd samples, their
+// inverses, and the N-lane batch forms used by the chunk bodies.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "error.hpp"
+#include "iter.hpp"
+
+namespace vorl {
+
+// lane = [first | zeros | second]
+template <class T>
+void slice_stack(std::span<const T> first, std::span<const T> second, const Lane<T>& lane) {
+    const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
+    if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
+    if (lane.stride == 1) {
+        std::copy(first.begin(), first.end(), lane.ptr);
+        std::fill(lane.ptr + nf, lane.ptr + (n - ns), T{});
+        std::copy(second.begin(), second.end(), lane.ptr + (n - ns));
+        return;
+    }
+    for (std::uint64_t k = 0; k < nf; ++k) lane[k] = first[k];
+    for (std::uint64_t k = nf; k < n - ns; ++k) lane[k] = T{};
+    for (std::uint64_t k = 0; k < ns; ++k) lane[n - ns + k] = second[k];
+}
+
+// first = lane[0..nf), second = lane[n-ns..n)
+template <class T, class L>
+void slice_unstack(const Lane<L>& lane, std::span<T> first, std::span<T> second) {
+    const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
+    if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
+    if (lane.stride == 1) {
+        std::copy(lane.ptr, lane.ptr + nf, first.begin());
+        std::copy(lane.ptr + (n - ns), lane.ptr + n, second.begin());
+        return;
+    }
+    for (std::uint64_t k = 0; k < nf; ++k) first[k] = lane[k];
+    for (std::uint64_t k = 0; k < ns; ++k) second[k] = lane[n - ns + k];
+}
+
+// evens[i] = lane[2i], odds[i] = lane[2i+1]
+template <class T, class L>
+void slice_deinterleave(const Lane<L>& lane, std::span<T> evens, std::span<T> odds) {
+    const std::uint64_t n = lane.len, no = odds.size(), ne = evens.size();
+    VORL_ASSERT_EQ(n / 2, no, "incorrect odd length, {}, for slice deinterleave", no);
+    VORL_ASSERT_EQ(no + n % 2, ne, "incorrect even length, {}, for slice deinterleave", ne);
+    if (lane.stride == 1) {
+        const L* p = lane.ptr;
+        for (std::uint64_t i = 0; i < no; ++i) {
+            evens[i] = p[2 * i];
+            odds[i] = p[2 * i + 1];
+        }
+    } else {
+        for (std::uint64_t i = 0; i < no; ++i) {
+            evens[i] = lane[2 * i];
+            odds[i] = lane[2 * i + 1];
+        }
+    }
+    if (ne > no) evens[ne - 1] = lane[n - 1];
+}
+
+// lane[2i] = evens[i], lane[2i+1] = odds[i]
+template <class T>
+void slice_interleave(std::span<const T> evens, std::span<const T> odds, const Lane<T>& lane) {
+    const std::uint64_t n = lane.len, no = odds.size(), ne = evens.size();
+    VORL_ASSERT_EQ(n / 2, no);
+    VORL_ASSERT_EQ(no + n % 2, ne);
+    if (lane.stride == 1) {
+        T* p = lane.ptr;
+        for (std::uint64_t i = 0; i < no; ++i) {
+            p[2 * i] = evens[i];
+            p[2 * i + 1] = odds[i];
+        }
+    } else {
+        for (std::uint64_t i = 0; i < no; ++i) {
+            lane[2 * i] = evens[i];
+            lane[2 * i + 1] = odds[i];
+        }
+    }
+    if (ne > no) lane[n - 1] = evens[ne - 1];
+}
+
+// Positions [p, p + count) of the N lanes of a batch: lane k [p + i] = buffer k [i].
+template <class T, std::size_t N, class Buffers>
+void scatter_lane_batch(const Buffers& buffers, const LaneChunk<T, N>& batch, std::uint64_t p, std::uint64_t count) {
+    count = std::min(count, batch.len > p ? batch.len - p : 0);
+    if (batch.adjacent()) {
+        T* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
+        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride)
+            for (std::size_t k = 0; k < N; ++k) row[k] = buffers[k][i];
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::int64_t at = static_cast<std::int64_t>(p + i) * batch.stride;
+        for (std::size_t k = 0; k < N; ++k) batch.base[batch.offsets[k] + at] = buffers[k][i];
+    }
+}
+
+// buffer k [i] = lane k [p + i] for i < count.
+template <class L, std::size_t N, class Buffers>
+void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buffers& buffers, std::uint64_t count) {
+    count = std::min(count, batch.len > p ? batch.len - p : 0);
+    if (batch.adjacent()) {
+        const L* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
+        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride)
+            for (std::size_t k = 0; k < N; ++k) buffers[k][i] = row[k];
+        return;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::int64_t at = static_cast<std::int64_t>(p + i) * batch.stride;
+        for (std::size_t k = 0; k < N; ++k) buffers[k][i] = batch.base[batch.offsets[k] + at];
+    }
+}
+
+// Whole-lane batch read: buffer k = lane k [0 .. len(buffer)).
+template <class L, std::size_t N, class T>
+void read_lane_batch(const LaneChunk<L, N>& batch, const std::array<std::span<T>, N>& sink) {
+    const std::uint64_t no = sink[0].size();
+    if (batch.len < no)
+        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", no, batch.len);
+    for (const auto& v : sink)
+        if (v.size() != no) VORL_ABORT("assertion failed: sink.iter().all(|v| v.len() == no)");
+    gather_lane_batch(batch, 0, sink, no);
+}
+
+// Whole-lane batch write: lane k = [buffer k | zeros].
+template <class T, std::size_t N>
+void write_lane_batch(const std::array<std::span<const T>, N>& source, const LaneChunk<T, N>& batch) {
+    const std::uint64_t no = source[0].size();
+    if (batch.len < no)
+        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", no, batch.len);
+    for (const auto& v : source)
+        if (v.size() != no) VORL_ABORT("assertion failed: source.iter().all(|v| v.len() == no)");
+    scatter_lane_batch(source, batch, 0, no);
+    for (std::size_t k = 0; k < N; ++k) {
+        const Lane<T> lane = batch.lane(k);
+        for (std::uint64_t i = no; i < batch.len; ++i) lane[i] = T{};
+    }
+}
+
+// Single-lane read and write of a contiguous buffer (the rest of the lane
+// cleared on write).
+template <class L, class T>
+void read_lane(const Lane<L>& lane, std::span<T> out) {
+    if (lane.len < out.size())
+        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", out.size(), lane.len);
+    for (std::uint64_t k = 0; k < out.size(); ++k) out[k] = lane[k];
+}
+template <class T>
+void write_lane(std::span<const T> in, const Lane<T>& lane) {
+    if (lane.len < in.size())
+        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", in.size(), lane.len);
+    for (std::uint64_t k = 0; k < in.size(); ++k) lane[k] = in[k];
+    for (std::uint64_t k = in.size(); k < lane.len; ++k) lane[k] = T{};
+}
+
+}  // namespace vorl

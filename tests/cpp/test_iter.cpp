@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <numeric>
+#include <random>
+
+#include "iter.hpp"
+#include "iter/parallel.hpp"
+#include "pool.hpp"
+#include "utils.hpp"
+
+using namespace vorl;
+
+namespace {
+std::string abort_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AbortError& e) {
+        return e.what();
+    }
+    return "<no abort>";
+}
+std::vector<std::int64_t> lane_offsets(const ArrayInfo& info) {
+    std::vector<std::int64_t> out;
+    LaneCursor c(info, 0, info.lanes());
+    while (c.remaining()) out.push_back(c.next());
+    return out;
+}
+}  // namespace
+
+TEST(Lanes, ArrayInfoAndOffsets) {
+    const ArrayInfo info = ArrayInfo::make({2, 3, 4}, {12, 4, 1}, 1);
+    EXPECT_EQ(info.lane_shape, (std::vector<std::uint64_t>{2, 4}));
+    EXPECT_EQ(info.lane_strides, (std::vector<std::int64_t>{12, 1}));
+    EXPECT_EQ(info.lane_len, 3u);
+    EXPECT_EQ(info.lane_stride, 4);
+    EXPECT_EQ(lane_offsets(info), (std::vector<std::int64_t>{0, 1, 2, 3, 12, 13, 14, 15}));
+    // A cursor started in the middle agrees with the full walk.
+    LaneCursor c(info, 5, 8);
+    EXPECT_EQ(c.next(), 13);
+    EXPECT_EQ(c.next(), 14);
+    // One-dimensional block: one lane at offset 0.
+    EXPECT_EQ(lane_offsets(ArrayInfo::make({7}, {1}, 0)), (std::vector<std::int64_t>{0}));
+    // Negative strides give negative offsets, still in lane order.
+    EXPECT_EQ(lane_offsets(ArrayInfo::make({3, 2}, {-2, 1}, 1)), (std::vector<std::int64_t>{0, -2, -4}));
+    EXPECT_EQ(abort_text([] { ArrayInfo::make({2}, {1}, 1); }), "Specified axis exceeds shape dimensions");
+    EXPECT_EQ(abort_text([] { ArrayInfo::make({2, 2}, {1}, 1); }),
+              "assertion `left == right` failed: Shape and stride should have the same length.\n  left: 2\n right: 1");
+}
+
+TEST(Lanes, Unravel) {
+    EXPECT_EQ(unravel(6, {2, 3}), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(unravel(5, {2, 3}), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(unravel(0, {}), (std::vector<std::uint64_t>{}));
+    EXPECT_EQ(unravel(1, {}), (std::vector<std::uint64_t>{}));
+    EXPECT_EQ(abort_text([] { unravel(7, {2, 3}); }), "Flat index is beyond the end of the array.");
+}
+
+TEST(Lanes, LanePartsChecks) {
+    std::vector<double> buf(20);
+    const ArrayView<double> a = c_order_view(buf.data(), {4, 5});
+    auto [p, info] = lane_parts_from_ndarray(a, {2, 2}, 0);
+    EXPECT_EQ(lane_offsets(info), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(info.lane_stride, 5);
+    EXPECT_EQ(abort_text([&] { lane_parts_from_ndarray(a, {2, 6}, 0); }),
+              "requested shape, [2, 6] must all be <= arr.shape(), [4, 5].");
+    EXPECT_EQ(abort_text([&] { lane_parts_from_ndarray(a, {2}, 0); }),
+              "assertion `left == right` failed: shape.len(), 1, is not equal to arr.ndim(), 2\n  left: 1\n right: 2");
+    const ArrayView<double> empty = c_order_view(buf.data(), {0, 5});
+    EXPECT_EQ(abort_text([&] { lane_parts_from_ndarray(empty, {0, 5}, 0); }),
+              "assertion `left != right` failed: Cannot create a lane iterator from an empty ndarray.\n  left: 0\n right: 0");
+    const ArrayView<double> scalar = c_order_view(buf.data(), {});
+    EXPECT_EQ(abort_text([&] { lane_parts_from_ndarray(scalar, {}, 0); }),
+              "axis: 0 is out of bounds for dimension size of 0");
+}
+
+TEST(Slices, StackDeinterleave) {
+    std::vector<int> lane(7, -1);
+    const std::vector<int> f{1, 2}, s{8, 9};
+    slice_stack<int>(f, s, Lane<int>{lane.data(), 7, 1});
+    EXPECT_EQ(lane, (std::vector<int>{1, 2, 0, 0, 0, 8, 9}));
+    std::vector<int> g(3), h(2);
+    slice_unstack<int, int>(Lane<int>{lane.data(), 7, 1}, std::span<int>(g.data(), 2), std::span<int>(h));
+    EXPECT_EQ(g[1], 2);
+    EXPECT_EQ(h, s);
+    EXPECT_EQ(abort_text([&] { slice_stack<int>(std::span<const int>(lane.data(), 3), std::span<const int>(lane.data(), 3), Lane<int>{g.data(), 5, 1}); }),
+              "invalid lengths for slice stack, first: 3, second: 3, third: 5");
+    // Reversed lane of length 5.
+    std::vector<int> x{0, 1, 2, 3, 4};
+    const Lane<int> rev{x.data() + 4, 5, -1};
+    std::vector<int> e(3), o(2);
+    slice_deinterleave<int, int>(rev, e, o);
+    EXPECT_EQ(e, (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(o, (std::vector<int>{3, 1}));
+    std::vector<int> y(5);
+    slice_interleave<int>(e, o, Lane<int>{y.data(), 5, 1});
+    EXPECT_EQ(y, (std::vector<int>{4, 3, 2, 1, 0}));
+    std::vector<int> bad(3);
+    EXPECT_EQ(abort_text([&] { slice_deinterleave<int, int>(rev, std::span<int>(e), std::span<int>(bad)); }),
+              "assertion `left == right` failed: incorrect odd length, 3, for slice deinterleave\n  left: 2\n right: 3");
+}
+
+// The pass runner: chunks of N, then single lanes; each lane exactly once,
+// and input lane k always meets output lane k.
+TEST(Pass, CoversEveryLaneOnceInPairs) {
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        for (std::uint64_t rows : {1u, 3u, 10u, 11u, 64u}) {
+            std::vector<double> in(rows * 6), out(rows * 6, -1.0);
+            std::iota(in.begin(), in.end(), 0.0);
+            // Input C-order (rows, 6) transposed view vs output C-order (6, rows): lanes along different strides.
+            const ArrayView<const double> iv{in.data(), {rows, 6}, {6, 1}};
+            const ArrayView<double> ov{out.data(), {rows, 6}, {1, static_cast<std::int64_t>(rows)}};
+            copy_over(iv, ov, {rows, 6});
+            for (std::uint64_t r = 0; r < rows; ++r)
+                for (std::uint64_t c = 0; c < 6; ++c) EXPECT_EQ(out[c * rows + r], in[r * 6 + c]);
+        }
+    }
+    pool::set_thread_count(0);
+}
+
+TEST(Pass, ChunkAndLaneCounts) {
+    std::vector<float> data(10 * 3);
+    const ArrayView<float> v = c_order_view(data.data(), {10, 3});
+    auto [p, info] = lane_parts_from_ndarray(v, {10, 3}, 1);
+    std::atomic<int> chunks{0}, lanes{0};
+    run_lane_pass<4>([] { return 0; }, [&](int, const LaneChunk<float, 4>& c) {
+        EXPECT_EQ(c.offsets[0] % 12, 0);
+        EXPECT_TRUE(!c.adjacent());
+        ++chunks;
+    },
+                     [] { return 0; }, [&](int, const Lane<float>&) { ++lanes; }, lane_side(p, info));
+    EXPECT_EQ(chunks, 2);
+    EXPECT_EQ(lanes, 2);
+}
+
+TEST(Pool, CgroupQuota) {
+    EXPECT_EQ(pool::cpus_from_cgroup_quota("max 100000\n"), 0u);
+    EXPECT_EQ(pool::cpus_from_cgroup_quota("150000 100000\n"), 2u);
+    EXPECT_EQ(pool::cpus_from_cgroup_quota("400000 100000"), 4u);
+    EXPECT_EQ(pool::cpus_from_cgroup_quota("garbage"), 0u);
+    EXPECT_GE(pool::default_thread_count(), 1u);
+}
+
+TEST(Pool, ExceptionReachesCaller) {
+    EXPECT_THROW(pool::parallel_for_units(1000,
+                                          [](std::uint64_t b, std::uint64_t) {
+                                              if (b <= 500) VORL_ABORT("boom");
+                                          }),
+                 AbortError);
+}
