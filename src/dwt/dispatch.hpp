@@ -1,0 +1,88 @@
+// Per-element-type dispatch tables of the one-level convolution operations,
+// indexed by the Wavelet discriminant (entry k is the operation of wavelet k;
+// every entry is set).
+//
+// The operations work on one lane and its two bands, all contiguous, disjoint
+// scratch buffers of the caller; inputs are only read and every element of
+// the outputs is written, so scratch need not be cleared between lanes.
+//
+//   non-periodic family (DwtDispatch), with W the wavelet's WIDTH:
+//     forward(x, s, d, bc)          x -> s, d   s, d: coeff_len(n, W) samples
+//     inverse(s, d, x)              s, d -> x
+//     adjoint_forward(s, d, x, bc)  s, d -> x   transpose of forward (same bc)
+//     adjoint_inverse(x, s, d)      x -> s, d   transpose of inverse
+//   periodic family (DwtPerDispatch), s: ceil(n/2), d: floor(n/2) samples:
+//     forward(x, s, d)              x -> s, d
+//     inverse(s, d, x)              s, d -> x
+//     adjoint_forward(s, d, x)      s, d -> x   transpose of forward
+//     adjoint_inverse(x, s, d)      x -> s, d   transpose of inverse
+//
+// n = x.size(). Band lengths that break these rules abort the call with
+// vorl::AbortError (the kernels' length checks). bc is read through the
+// reference; all lanes of one call may share one BoundaryCondition object.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <span>
+
+#include "boundarys.hpp"
+#include "lib.hpp"
+
+namespace vorl::dwt {
+
+// x -> (s, d) with a boundary mode: non-periodic forward.
+template <class T>
+using AnalysisBcFn = void (*)(std::span<const T> x, std::span<T> s, std::span<T> d, const BoundaryCondition& bc);
+// (s, d) -> x with a boundary mode: non-periodic adjoint_forward.
+template <class T>
+using SynthesisBcFn = void (*)(std::span<const T> s, std::span<const T> d, std::span<T> x,
+                               const BoundaryCondition& bc);
+// x -> (s, d): non-periodic adjoint_inverse; periodic forward and adjoint_inverse.
+template <class T>
+using AnalysisFn = void (*)(std::span<const T> x, std::span<T> s, std::span<T> d);
+// (s, d) -> x: non-periodic inverse; periodic inverse and adjoint_forward.
+template <class T>
+using SynthesisFn = void (*)(std::span<const T> s, std::span<const T> d, std::span<T> x);
+
+template <class T>
+struct DwtDispatch {
+    std::array<SynthesisBcFn<T>, WAVELET_COUNT> adjoint_forward;
+    std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;
+    std::array<AnalysisBcFn<T>, WAVELET_COUNT> forward;
+    std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;
+};
+
+template <class T>
+struct DwtPerDispatch {
+    std::array<SynthesisFn<T>, WAVELET_COUNT> adjoint_forward;  // adjoint_forward_per
+    std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;   // adjoint_inverse_per
+    std::array<AnalysisFn<T>, WAVELET_COUNT> forward;           // forward_per
+    std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;          // inverse_per
+};
+
+// Defined for float, double, std::complex<float> and std::complex<double>,
+// each in its own translation unit.
+template <class T>
+const DwtDispatch<T>& dwt_dispatch();
+template <class T>
+const DwtPerDispatch<T>& dwt_per_dispatch();
+
+template <>
+const DwtDispatch<float>& dwt_dispatch<float>();
+template <>
+const DwtDispatch<double>& dwt_dispatch<double>();
+template <>
+const DwtDispatch<std::complex<float>>& dwt_dispatch<std::complex<float>>();
+template <>
+const DwtDispatch<std::complex<double>>& dwt_dispatch<std::complex<double>>();
+template <>
+const DwtPerDispatch<float>& dwt_per_dispatch<float>();
+template <>
+const DwtPerDispatch<double>& dwt_per_dispatch<double>();
+template <>
+const DwtPerDispatch<std::complex<float>>& dwt_per_dispatch<std::complex<float>>();
+template <>
+const DwtPerDispatch<std::complex<double>>& dwt_per_dispatch<std::complex<double>>();
+
+}  // namespace vorl::dwt

@@ -1,0 +1,397 @@
+// One-level convolution kernels of the discrete wavelet transform, each on one
+// contiguous lane and its two bands:
+//
+//   dwt_forward          non-periodic analysis, with a boundary mode or with
+//                        zero extension
+//   dwt_inverse          non-periodic synthesis
+//   dwt_adjoint_forward  transpose of the boundary-mode analysis
+//   dwt_per_forward      periodic analysis (odd lengths carry their last sample)
+//   dwt_per_inverse      periodic synthesis
+//
+// Every kernel is generic over the filter width N (even, 2 to 22) and the
+// element type T (float, double, std::complex<float>, std::complex<double>).
+// The filters are always N doubles, tap 0 first. Single-precision members
+// round each coefficient once to float and then compute wholly in float.
+// Complex samples are two independent real signals: the real coefficient
+// multiplies each part separately and each part has its own sums.
+//
+// Results are reproducible to the last bit: every output (for the adjoint,
+// every lane sample) is a sequential sum that starts at +0.0 and adds its
+// terms one at a time in a fixed order, each product and each sum rounded on
+// its own (the build has -ffp-contract=off; no fused multiply-add is used).
+// An output's value does not depend on which loop (edge or interior)
+// computes it.
+//
+// The last argument of every kernel is the source location of the calling
+// per-wavelet operation; a failed length check reports it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "boundarys.hpp"
+#include "error.hpp"
+
+namespace vorl::dwt {
+
+// The extension under which nothing exists outside the lane: a tap whose
+// sample lies outside is left out of the sum (no multiplication by zero).
+struct ZeroExtension {};
+
+// Length of each band of one non-periodic level for a lane of n samples and a
+// filter of width w: (n + w/2)/2 + (w/2)/2 in integer division.
+constexpr std::size_t coeff_len(std::size_t n, std::size_t w) { return (n + w / 2) / 2 + (w / 2) / 2; }
+
+namespace kernel_detail {
+
+// c * v with a real coefficient: one rounded product per part.
+template <class C>
+inline C mul(C c, C v) {
+    return c * v;
+}
+template <class C>
+inline std::complex<C> mul(C c, const std::complex<C>& v) {
+    return {c * v.real(), c * v.imag()};
+}
+
+template <class C>
+inline C add(C a, C b) {
+    return a + b;
+}
+template <class C>
+inline std::complex<C> add(const std::complex<C>& a, const std::complex<C>& b) {
+    return {a.real() + b.real(), a.imag() + b.imag()};
+}
+
+// The two filters in the working precision, rounded once per call.
+template <class C, std::size_t N>
+struct Taps {
+    C lo[N];
+    C hi[N];
+};
+
+template <class C, std::size_t N>
+inline Taps<C, N> load_taps(const std::array<double, N>& lowpass, const std::array<double, N>& highpass) {
+    Taps<C, N> t;
+    for (std::size_t k = 0; k < N; ++k) {
+        t.lo[k] = static_cast<C>(lowpass[k]);
+        t.hi[k] = static_cast<C>(highpass[k]);
+    }
+    return t;
+}
+
+[[noreturn]] inline void fail_equal(std::size_t left, std::size_t right, const char* message,
+                                    const std::source_location& loc) {
+    abort_compare("==", left, right, std::string(message), loc.file_name(), static_cast<int>(loc.line()));
+}
+
+// The two checks of the non-periodic kernels, before anything is written.
+inline void check_bands(std::size_t s_len, std::size_t d_len, std::size_t n, std::size_t width,
+                        const std::source_location& loc) {
+    if (s_len != d_len) fail_equal(s_len, d_len, "'d.len()' must be equal to 's.len()'", loc);
+    const std::size_t m = coeff_len(n, width);
+    if (m != s_len) fail_equal(m, s_len, "'s.len()` and `d.len()' are inconsistent with 'x.len()'", loc);
+}
+
+// The two checks of the periodic kernels, before anything is written.
+inline void check_per_bands(std::size_t s_len, std::size_t d_len, std::size_t n,
+                            const std::source_location& loc) {
+    if (s_len != d_len && s_len != d_len + 1)
+        abort_call("'d.len()' must be equal to or 1 less than 's.len()'", loc.file_name(),
+                   static_cast<int>(loc.line()));
+    if (n != s_len + d_len) fail_equal(n, s_len + d_len, "'s.len()` + `d.len()' must be equal to `x.len()'", loc);
+}
+
+template <std::size_t N>
+constexpr void check_width() {
+    static_assert(N >= 2 && N <= 22 && N % 2 == 0, "filter widths are even, 2 to 22");
+}
+
+}  // namespace kernel_detail
+
+// ---------------------------------------------------------------------------
+// Non-periodic analysis.
+//
+// With p = (N/2) mod 2, output i reads the samples j = 2i + p - k for
+// k = N-1 down to 0 (increasing j):
+//   s[i] = (((+0 + lo[N-1] xe[2i+p-N+1]) + lo[N-2] xe[..]) + ...) + lo[0] xe[2i+p]
+// and d[i] likewise with hi, where xe is x inside the lane and outside it the
+// extension's sample: under a BoundaryCondition the value form of the mode
+// (`extended_sample`, evaluated inline tap by tap; Zero gives none), under
+// ZeroExtension none. A tap without a sample is skipped.
+// s and d must both hold coeff_len(n, N) samples; they are only written.
+// Outputs 0 <= i < N/2 - p form the left edge, outputs whose window lies in
+// the lane the interior, the rest the right edge; only the edges consult the
+// extension. An empty lane fills both bands with +0.0.
+template <std::size_t N, class T, class Ext>
+void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                 std::span<const T> x, std::span<T> s, std::span<T> d, const Ext& ext,
+                 const std::source_location& loc) {
+    using namespace kernel_detail;
+    check_width<N>();
+    static_assert(std::is_same_v<Ext, BoundaryCondition> || std::is_same_v<Ext, ZeroExtension>);
+    using C = real_t<T>;
+    check_bands(s.size(), d.size(), x.size(), N, loc);
+
+    const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+    constexpr std::size_t p = (N / 2) % 2;
+    constexpr std::size_t left = N / 2 - p;
+    const std::size_t n = x.size();
+    const std::size_t m = s.size();
+    const std::size_t right = std::max(left, (n + 1 - p) / 2);
+    const T* xp = x.data();
+    const auto nn = static_cast<std::int64_t>(n);
+
+    auto edge = [&](std::size_t i) {
+        T as{}, ad{};
+        const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::int64_t j = j0 + static_cast<std::int64_t>(t);
+            const std::size_t k = N - 1 - t;
+            T v;
+            if (j >= 0 && j < nn) {
+                v = xp[j];
+            } else {
+                if constexpr (std::is_same_v<Ext, ZeroExtension>) {
+                    continue;
+                } else {
+                    if (n == 0 || !extended_sample(ext, xp, n, j, v)) continue;
+                }
+            }
+            as = add(as, mul(f.lo[k], v));
+            ad = add(ad, mul(f.hi[k], v));
+        }
+        s[i] = as;
+        d[i] = ad;
+    };
+
+    for (std::size_t i = 0; i < left; ++i) edge(i);
+    for (std::size_t i = left; i < right; ++i) {
+        const T* w = xp + (2 * i + p + 1 - N);
+        T as{}, ad{};
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            as = add(as, mul(f.lo[N - 1 - t], w[t]));
+            ad = add(ad, mul(f.hi[N - 1 - t], w[t]));
+        }
+        s[i] = as;
+        d[i] = ad;
+    }
+    for (std::size_t i = right; i < m; ++i) edge(i);
+}
+
+// ---------------------------------------------------------------------------
+// Non-periodic synthesis.
+//
+// With p = (N/2) mod 2 and o = N - 1 - p, band sample i contributes through
+// tap k to the lane position 2i + k - o. Every x[j] is the sum of N/2 terms
+// T(k, i) = lo[k] s[i] + hi[k] d[i] (two rounded products, then their sum),
+// for i = i0 .. i0 + N/2 - 1 with i0 = (j + 1 - p)/2 and k = j + o - 2i,
+// added in increasing i to a sum that starts at +0.0. Nothing is extended;
+// every band index named lies inside the bands. x is only written.
+// With the filters time-reversed this is the exact transpose of dwt_forward
+// under ZeroExtension. An empty lane writes nothing.
+template <std::size_t N, class T>
+void dwt_inverse(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                 std::span<const T> s, std::span<const T> d, std::span<T> x, const std::source_location& loc) {
+    using namespace kernel_detail;
+    check_width<N>();
+    using C = real_t<T>;
+    check_bands(s.size(), d.size(), x.size(), N, loc);
+
+    const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+    constexpr std::size_t p = (N / 2) % 2;
+    constexpr std::size_t o = N - 1 - p;
+    constexpr std::size_t h = N / 2;
+    const std::size_t n = x.size();
+    const T* sp = s.data();
+    const T* dp = d.data();
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t i0 = (j + 1 - p) / 2;
+        const std::size_t k0 = j + o - 2 * i0;
+        T acc{};
+#pragma GCC unroll 11
+        for (std::size_t q = 0; q < h; ++q) {
+            const std::size_t k = k0 - 2 * q;
+            const T term = add(mul(f.lo[k], sp[i0 + q]), mul(f.hi[k], dp[i0 + q]));
+            acc = add(acc, term);
+        }
+        x[j] = acc;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Transpose of the boundary-mode analysis.
+//
+// x is cleared to +0.0; then for each band index i in increasing order and,
+// within it, each tap k = N-1 down to 0, the tap value
+// T(k, i) = lo[k] s[i] + hi[k] d[i] goes to the sample j = 2i + p - k: into
+// x[j] when j lies in the lane, otherwise through the terms of
+// BoundaryExtension::get_parts(bc, n, j) in list order (an index term adds T,
+// a scaled term with coefficient c adds c T, the product rounded on its own;
+// an empty list drops the tap). Edge band indices send every tap through the
+// term list; interior ones add directly. Single-precision members use the
+// single-precision term list.
+template <std::size_t N, class T>
+void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                         std::span<const T> s, std::span<const T> d, std::span<T> x, const BoundaryCondition& bc,
+                         const std::source_location& loc) {
+    using namespace kernel_detail;
+    check_width<N>();
+    using C = real_t<T>;
+    check_bands(s.size(), d.size(), x.size(), N, loc);
+
+    const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+    constexpr std::size_t p = (N / 2) % 2;
+    constexpr std::size_t left = N / 2 - p;
+    const std::size_t n = x.size();
+    const std::size_t m = s.size();
+    const std::size_t right = std::max(left, (n + 1 - p) / 2);
+    T* xp = x.data();
+    for (std::size_t j = 0; j < n; ++j) xp[j] = T{};
+
+    auto edge = [&](std::size_t i) {
+        const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            const PartList<C> parts = BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t));
+            if (parts.empty()) continue;
+            const T tap = add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i]));
+            for (const Part<C>& part : parts) {
+                T& target = xp[part.index];
+                target = add(target, part.kind == Part<C>::Index ? tap : mul(part.coefficient, tap));
+            }
+        }
+    };
+
+    for (std::size_t i = 0; i < left; ++i) edge(i);
+    for (std::size_t i = left; i < right; ++i) {
+        T* w = xp + (2 * i + p + 1 - N);
+        const T si = s[i];
+        const T di = d[i];
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            w[t] = add(w[t], add(mul(f.lo[k], si), mul(f.hi[k], di)));
+        }
+    }
+    for (std::size_t i = right; i < m; ++i) edge(i);
+}
+
+// ---------------------------------------------------------------------------
+// Periodic analysis.
+//
+// s holds ceil(n/2) and d floor(n/2) samples. An odd lane copies its last
+// sample into the last element of s and filters the even rest, of period
+// P = 2 d.len(). For i < d.len():
+//   s[i] = (((+0 + lo[N-1] x[(2i - N/2 + 1) mod P]) + ...) + lo[0] x[(2i + N/2) mod P])
+// and d[i] likewise with hi, the Euclidean remainder taken for every tap of
+// an edge output on its own; interior outputs index directly.
+template <std::size_t N, class T>
+void dwt_per_forward(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                     std::span<const T> x, std::span<T> s, std::span<T> d, const std::source_location& loc) {
+    using namespace kernel_detail;
+    check_width<N>();
+    using C = real_t<T>;
+    check_per_bands(s.size(), d.size(), x.size(), loc);
+
+    const std::size_t n = x.size();
+    if (s.size() == d.size() + 1) s[s.size() - 1] = x[n - 1];
+    const std::size_t m = d.size();
+    if (m == 0) return;
+
+    const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+    constexpr std::size_t h = N / 2;
+    constexpr std::size_t e = N / 4;
+    const auto period = static_cast<std::int64_t>(2 * m);
+    const T* xp = x.data();
+
+    auto edge = [&](std::size_t i) {
+        T as{}, ad{};
+        const std::int64_t j0 = static_cast<std::int64_t>(2 * i) - static_cast<std::int64_t>(h) + 1;
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            const T v = xp[boundary_detail::periodic_index(j0 + static_cast<std::int64_t>(t), period)];
+            as = add(as, mul(f.lo[k], v));
+            ad = add(ad, mul(f.hi[k], v));
+        }
+        s[i] = as;
+        d[i] = ad;
+    };
+
+    const std::size_t left = std::min(m, e);
+    const std::size_t right = std::max(left, m > e ? m - e : 0);
+    for (std::size_t i = 0; i < left; ++i) edge(i);
+    for (std::size_t i = left; i < right; ++i) {
+        const T* w = xp + (2 * i + 1 - h);
+        T as{}, ad{};
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            as = add(as, mul(f.lo[N - 1 - t], w[t]));
+            ad = add(ad, mul(f.hi[N - 1 - t], w[t]));
+        }
+        s[i] = as;
+        d[i] = ad;
+    }
+    for (std::size_t i = right; i < m; ++i) edge(i);
+}
+
+// ---------------------------------------------------------------------------
+// Periodic synthesis.
+//
+// s holds ceil(n/2) and d floor(n/2) samples. An odd lane copies the last
+// element of s into x[n-1]. With m = d.len(), q = N/2 - 1 and period 2m,
+// band sample i and tap k add lo[k] s[i] + hi[k] d[i] to x[(2i + k - q) mod 2m].
+// Each x[t] sums the N/2 taps k of the parity of t + q in decreasing k (sample
+// index i = ((t + q - k)/2) mod m, increasing before the wrap), starting from
+// +0.0; no tap is skipped, zero coefficients included. With the filters
+// time-reversed this is the exact transpose of dwt_per_forward.
+template <std::size_t N, class T>
+void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                     std::span<const T> s, std::span<const T> d, std::span<T> x, const std::source_location& loc) {
+    using namespace kernel_detail;
+    check_width<N>();
+    using C = real_t<T>;
+    check_per_bands(s.size(), d.size(), x.size(), loc);
+
+    const std::size_t n = x.size();
+    if (s.size() == d.size() + 1) x[n - 1] = s[s.size() - 1];
+    const std::size_t m = d.size();
+    if (m == 0) return;
+
+    const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+    constexpr std::int64_t h = N / 2;
+    constexpr std::int64_t q = h - 1;
+    const auto mm = static_cast<std::int64_t>(m);
+    const T* sp = s.data();
+    const T* dp = d.data();
+    for (std::int64_t t = 0; t < 2 * mm; ++t) {
+        // The first (largest) tap of the parity of t + q, and its band index.
+        const std::int64_t k0 = ((t + q) % 2 == 1) ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
+        const std::int64_t i0 = (t + q - k0) / 2;  // exact: t + q - k0 is even
+        T acc{};
+        if (i0 >= 0 && i0 + h - 1 < mm) {
+#pragma GCC unroll 11
+            for (std::int64_t r = 0; r < h; ++r) {
+                const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
+                acc = add(acc, add(mul(f.lo[k], sp[i0 + r]), mul(f.hi[k], dp[i0 + r])));
+            }
+        } else {
+            for (std::int64_t r = 0; r < h; ++r) {
+                const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
+                const std::int64_t i = boundary_detail::periodic_index(i0 + r, mm);
+                acc = add(acc, add(mul(f.lo[k], sp[i]), mul(f.hi[k], dp[i])));
+            }
+        }
+        x[t] = acc;
+    }
+}
+
+}  // namespace vorl::dwt

@@ -1,0 +1,100 @@
+// The eight one-level convolution operations of a wavelet, on one lane:
+//
+//   forward(x, s, d, bc)            dwt_forward, analysis pair, bc
+//   inverse(s, d, x)                dwt_inverse, synthesis pair
+//   adjoint_forward(s, d, x, bc)    dwt_adjoint_forward, analysis pair, bc
+//   adjoint_inverse(x, s, d)        dwt_forward, synthesis pair reversed, ZeroExtension
+//   forward_per(x, s, d)            dwt_per_forward, analysis pair
+//   adjoint_forward_per(s, d, x)    dwt_per_inverse, analysis pair reversed
+//   inverse_per(s, d, x)            dwt_per_inverse, synthesis pair
+//   adjoint_inverse_per(x, s, d)    dwt_per_forward, synthesis pair reversed
+//
+// x is the lane, s and d the approximation and detail bands, all contiguous
+// and disjoint. Inputs are only read, outputs only written (every element of
+// them, whatever they held before). Non-periodic bands hold coeff_len(n, W)
+// samples each; periodic ones ceil(n/2) and floor(n/2).
+//
+// Each operation makes exactly one kernel call and passes its own call site,
+// which a failed length check reports. The reversed filter pairs are exact
+// copies prepared at compile time.
+#pragma once
+
+#include <array>
+#include <source_location>
+#include <span>
+
+#include "boundarys.hpp"
+#include "dwt/filter_bank.hpp"
+#include "dwt/kernels.hpp"
+#include "lib.hpp"
+
+namespace vorl::dwt {
+
+template <class W>
+    requires HasFilterBank<W>
+struct DiscreteTransform {
+    using Bank = FilterBank<W>;
+    static constexpr std::size_t width = Bank::width;
+    static_assert(width == WIDTH[index_of(W::id)], "filter bank width differs from the wavelet's WIDTH");
+
+    static constexpr std::array<double, width> analysis_lowpass_reversed =
+        filter_bank::reversed(Bank::analysis_lowpass);
+    static constexpr std::array<double, width> analysis_highpass_reversed =
+        filter_bank::reversed(Bank::analysis_highpass);
+    static constexpr std::array<double, width> synthesis_lowpass_reversed =
+        filter_bank::reversed(Bank::synthesis_lowpass);
+    static constexpr std::array<double, width> synthesis_highpass_reversed =
+        filter_bank::reversed(Bank::synthesis_highpass);
+
+    template <class T>
+    static void forward(std::span<const T> x, std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
+        dwt_forward<width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, s, d, bc,
+                              std::source_location::current());
+    }
+
+    template <class T>
+    static void inverse(std::span<const T> s, std::span<const T> d, std::span<T> x) {
+        dwt_inverse<width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, d, x,
+                              std::source_location::current());
+    }
+
+    template <class T>
+    static void adjoint_forward(std::span<const T> s, std::span<const T> d, std::span<T> x,
+                                const BoundaryCondition& bc) {
+        dwt_adjoint_forward<width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, s, d, x, bc,
+                                      std::source_location::current());
+    }
+
+    template <class T>
+    static void adjoint_inverse(std::span<const T> x, std::span<T> s, std::span<T> d) {
+        static constexpr ZeroExtension zero{};
+        dwt_forward<width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d, zero,
+                              std::source_location::current());
+    }
+
+    template <class T>
+    static void forward_per(std::span<const T> x, std::span<T> s, std::span<T> d) {
+        dwt_per_forward<width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, s, d,
+                                  std::source_location::current());
+    }
+
+    template <class T>
+    static void adjoint_forward_per(std::span<const T> s, std::span<const T> d, std::span<T> x) {
+        dwt_per_inverse<width, T>(analysis_lowpass_reversed, analysis_highpass_reversed, s, d, x,
+                                  std::source_location::current());
+    }
+
+    template <class T>
+    static void inverse_per(std::span<const T> s, std::span<const T> d, std::span<T> x) {
+        dwt_per_inverse<width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, d, x,
+                                  std::source_location::current());
+    }
+
+    template <class T>
+    static void adjoint_inverse_per(std::span<const T> x, std::span<T> s, std::span<T> d) {
+        dwt_per_forward<width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d,
+                                  std::source_location::current());
+    }
+};
+
+}  // namespace vorl::dwt
