@@ -1,0 +1,211 @@
+// The lifting functions lwt, ilwt, lwt_adj and ilwt_adj: argument wrappers,
+// typed entries per element type and the bodies that run the lifting driver
+// with the interpreter released.
+#include "common.hpp"
+#include "functions.hpp"
+
+#include "lwt/dispatch.hpp"
+#include "lwt/driver.hpp"
+
+namespace vorl::py {
+
+namespace {
+
+enum class LwtOp { Forward, Inverse, AdjForward, AdjInverse };
+
+// The operation of the dispatch tables that the driver entry of `Op` applies.
+template <class T, LwtOp Op>
+lwt::LiftingFn<T> applied_operation(Wavelet w) {
+    const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
+    const std::size_t k = index_of(w);
+    if constexpr (Op == LwtOp::Forward) return d.forward[k];
+    else if constexpr (Op == LwtOp::Inverse) return d.inverse[k];
+    else if constexpr (Op == LwtOp::AdjForward) return d.adjoint_forward[k];
+    else return d.adjoint_inverse[k];
+}
+
+// Builds the transform record and runs the driver entry of `Op` with the
+// calling thread detached from the interpreter (re-attached on every path).
+template <class T, LwtOp Op>
+void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<const T>& input,
+                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    Detached detached;
+    const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
+    const std::size_t k = index_of(w);
+    const lwt::WaveletTransform<T> t{
+        .adjoint_forward = d.adjoint_forward[k],
+        .adjoint_inverse = d.adjoint_inverse[k],
+        .forward = d.forward[k],
+        .inverse = d.inverse[k],
+        .filter_width = WIDTH[k],
+        .bc = bc,
+    };
+    if constexpr (Op == LwtOp::Forward) lwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == LwtOp::Inverse) lwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == LwtOp::AdjForward) lwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+    else lwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+}
+
+// The typed entry of `Op` for element type T. Owns the borrows of `x` and
+// `out` and releases them (output first) on every path.
+template <class T, LwtOp Op>
+PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
+                    const std::optional<ValOrVec>& axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> shape = x.shape();
+    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
+    if (out) {
+        const std::vector<std::uint64_t> out_shape = out->shape();
+        if (out_shape != shape)
+            throw_error(PyExc_ValueError, format("Output shape: {}, is not equal to input shape: {}",
+                                                 format_shape(out_shape), format_shape(shape)));
+        check_output_layout(*out);
+    }
+    if (!applied_operation<T, Op>(w))
+        throw_error(PyExc_NotImplementedError,
+                    format("lifting transform of Wavelet.{} is not implemented yet", name_of(w)));
+    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
+    if (!x.empty()) {
+        Ref copy;
+        PyArrayObject* source = x.array();
+        if (!is_element_aligned(source, sizeof(T), alignof(T))) {
+            copy = aligned_copy(source);
+            source = reinterpret_cast<PyArrayObject*>(copy.get());
+        }
+        const ArrayView<const T> in = view_of<const T>(source);
+        const ArrayView<T> result = view_of<T>(output.array());
+        if (shape.empty()) {
+            *result.data = *in.data;  // no axis to transform: the level-0 result
+        } else {
+            const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
+            run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+        }
+    }
+    return output.new_ref().release();
+}
+
+constexpr const char* LWT_POS[] = {"wavelet", "x"};
+constexpr const char* LWT_KW[] = {"bc", "axes", "level", "out"};
+
+template <LwtOp Op>
+constexpr const char* op_name() {
+    if constexpr (Op == LwtOp::Forward) return "lwt";
+    else if constexpr (Op == LwtOp::Inverse) return "ilwt";
+    else if constexpr (Op == LwtOp::AdjForward) return "lwt_adj";
+    else return "ilwt_adj";
+}
+
+template <LwtOp Op>
+PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        static constexpr FnSpec spec{op_name<Op>(), LWT_POS, LWT_KW};
+        const BoundArgs a = bind_args(spec, args, nargs, kwnames);
+        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
+        ArrayBorrow x = convert_arg("x", [&] { return to_read_array(a[1]); });
+        BoundaryCondition bc = BoundaryCondition::Symmetric;
+        if (a[2]) bc = convert_arg("bc", [&] { return to_boundary(a[2]); });
+        std::optional<ValOrVec> axes;
+        if (a[3] && a[3] != Py_None) axes = convert_arg("axes", [&] { return to_val_or_vec(a[3]); });
+        std::uint64_t level = 0;
+        if (a[4]) level = convert_arg("level", [&] { return to_u64(a[4]); });
+        std::optional<ArrayBorrow> out;
+        if (a[5] && a[5] != Py_None) out = convert_arg("out", [&] { return to_read_write_array(a[5]); });
+        check_same_type(x, out ? &*out : nullptr);
+        return dispatch_elem(x.elem(), [&]<class T>() {
+            return lwt_entry<T, Op>(w, std::move(x), std::move(out), bc, axes, level);
+        });
+    });
+}
+
+#define VORL_LWT_PARAMS                                                              \
+    "Parameters\n"                                                                   \
+    "----------\n"                                                                   \
+    "wavelet : Wavelet\n"                                                            \
+    "    The wavelet whose lifting scheme is applied.\n"                             \
+    "x : numpy.ndarray\n"                                                            \
+    "    Input array of dtype float32, float64, complex64 or complex128, with any\n" \
+    "    number of dimensions and any memory layout.\n"
+
+#define VORL_LWT_AXES_LEVEL_OUT                                                       \
+    "axes : int | sequence of int, optional\n"                                        \
+    "    Axes to transform; None (the default) means all axes.\n"                     \
+    "level : int, optional\n"                                                         \
+    "    Number of decomposition levels; 0 (the default) selects the maximum\n"      \
+    "    possible level.\n"                                                           \
+    "out : numpy.ndarray, optional\n"                                                 \
+    "    Output array with the shape and dtype of `x`, written through its\n"        \
+    "    strides; None (the default) means that a new array is allocated.\n"          \
+    "\n"                                                                              \
+    "Returns\n"                                                                       \
+    "-------\n"                                                                       \
+    "numpy.ndarray\n"                                                                 \
+    "    The result, with the shape of `x` (`out` itself when it is given).\n"
+
+const char LWT_DOC[] =
+    "lwt(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Forward multi-level Lifting Wavelet Transform (LWT).\n"
+    "\n"
+    "The output has the shape of the input: the coefficients of every level are\n"
+    "stored in place in it. Along each transformed axis a level leaves the\n"
+    "approximation band first and the detail band after it; the next level\n"
+    "works on the approximation bands.\n"
+    "\n" VORL_LWT_PARAMS
+    "bc : BoundaryCondition, optional\n"
+    "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric`.\n" VORL_LWT_AXES_LEVEL_OUT;
+
+const char ILWT_DOC[] =
+    "ilwt(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Inverse multi-level Lifting Wavelet Transform (LWT).\n"
+    "\n"
+    "Reconstructs the signal from coefficients laid out as `lwt` stores them in\n"
+    "place; the output has the shape of the input.\n"
+    "\n" VORL_LWT_PARAMS
+    "bc : BoundaryCondition, optional\n"
+    "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric` and\n"
+    "    must match the one of the forward transform.\n" VORL_LWT_AXES_LEVEL_OUT;
+
+const char LWT_ADJ_DOC[] =
+    "lwt_adj(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the forward Lifting Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `lwt`: with `lwt` it forms the adjoint\n"
+    "pair used by iterative solvers. The output has the shape of the input, with\n"
+    "the coefficients of every level stored in place.\n"
+    "\n" VORL_LWT_PARAMS
+    "bc : BoundaryCondition, optional\n"
+    "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric`.\n" VORL_LWT_AXES_LEVEL_OUT;
+
+const char ILWT_ADJ_DOC[] =
+    "ilwt_adj(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the inverse Lifting Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `ilwt`: with `ilwt` it forms the adjoint\n"
+    "pair used by iterative solvers. The output has the shape of the input, with\n"
+    "the coefficients of every level stored in place.\n"
+    "\n" VORL_LWT_PARAMS
+    "bc : BoundaryCondition, optional\n"
+    "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric` and\n"
+    "    must match the one of the inverse transform.\n" VORL_LWT_AXES_LEVEL_OUT;
+
+template <LwtOp Op>
+PyCFunction entry_point() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lwt_function<Op>));
+}
+
+}  // namespace
+
+PyMethodDef LWT_METHODS[4] = {
+    {"lwt", entry_point<LwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
+    {"ilwt", entry_point<LwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
+    {"lwt_adj", entry_point<LwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
+    {"ilwt_adj", entry_point<LwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
+};
+
+}  // namespace vorl::py
