@@ -11,6 +11,7 @@
 #include "lwt/coiflet.hpp"
 #include "lwt/daubechies.hpp"
 #include "lwt/dispatch.hpp"
+#include "lwt/engine.hpp"
 #include "lwt/symlet.hpp"
 
 namespace vorl::lwt {
@@ -18,11 +19,18 @@ namespace vorl::lwt {
 template <class T>
 LwtDispatch<T> make_lwt_dispatch() {
     LwtDispatch<T> d{};
-    auto null_op = []<class W>() -> LiftingFn<T> { return nullptr; };
-    d.forward = per_wavelet_table<LiftingFn<T>>(null_op);
-    d.inverse = per_wavelet_table<LiftingFn<T>>(null_op);
-    d.adjoint_forward = per_wavelet_table<LiftingFn<T>>(null_op);
-    d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>(null_op);
+    d.forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
+        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::forward; else return nullptr;
+    });
+    d.inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
+        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::inverse; else return nullptr;
+    });
+    d.adjoint_forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
+        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::adjoint_forward; else return nullptr;
+    });
+    d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
+        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::adjoint_inverse; else return nullptr;
+    });
     return d;
 }
 

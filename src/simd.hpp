@@ -1,0 +1,49 @@
+// Process-wide SIMD level: which body every lifting operation runs. Detected
+// once, on the first lifting call, from CPUID and XCR0; never changed after.
+#pragma once
+
+#include <cstdint>
+
+namespace vorl {
+
+enum class SimdLevel : std::uint8_t { Portable = 0, Avx2Fma = 1 };
+
+// The raw processor words the decision reads. Words of leaves above the
+// reported maximum leaf are ignored, and so is xcr0 unless CPUID reports
+// OSXSAVE, whatever values they hold.
+struct CpuidWords {
+    std::uint32_t max_leaf = 0;           // CPUID leaf 0, EAX
+    std::uint32_t leaf1_ecx = 0;          // CPUID leaf 1, ECX
+    std::uint32_t leaf7_ebx = 0;          // CPUID leaf 7 sub-leaf 0, EBX
+    std::uint32_t max_ext_leaf = 0;       // CPUID leaf 0x80000000, EAX
+    std::uint32_t ext1_ecx = 0;           // CPUID leaf 0x80000001, ECX
+    std::uint64_t xcr0 = 0;               // XGETBV(0)
+};
+
+namespace cpu_bits {
+// Leaf 1, ECX.
+inline constexpr std::uint32_t SSE3 = 1u << 0, SSSE3 = 1u << 9, FMA = 1u << 12, SSE41 = 1u << 19,
+                               SSE42 = 1u << 20, POPCNT = 1u << 23, XSAVE = 1u << 26, OSXSAVE = 1u << 27,
+                               AVX = 1u << 28;
+// Leaf 7 sub-leaf 0, EBX.
+inline constexpr std::uint32_t BMI1 = 1u << 3, AVX2 = 1u << 5, BMI2 = 1u << 8;
+// Leaf 0x80000001, ECX.
+inline constexpr std::uint32_t LZCNT = 1u << 5;
+// XCR0: SSE and AVX register state enabled by the operating system.
+inline constexpr std::uint64_t XCR0_SSE = 1u << 1, XCR0_AVX = 1u << 2;
+}  // namespace cpu_bits
+
+// The decision as a pure function of the words: Avx2Fma when SSE3, SSSE3,
+// SSE4.1, SSE4.2, POPCNT, AVX, AVX2, BMI1, BMI2, FMA and LZCNT are present and
+// the OS has enabled the AVX state (AVX, AVX2 and FMA count only then).
+SimdLevel decide_simd_level(const CpuidWords& w) noexcept;
+
+// Reads the words of the running processor (leaf limits and OSXSAVE checked
+// before the dependent leaves and XGETBV are read).
+CpuidWords read_cpuid_words() noexcept;
+
+// The process-wide level; the first call runs the detection, concurrent first
+// callers wait for it.
+SimdLevel simd_level() noexcept;
+
+}  // namespace vorl
