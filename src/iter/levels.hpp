@@ -1,0 +1,133 @@
+// Multilevel drivers of the same-shape transforms (lifting and periodic DWT):
+// every level splits each transformed axis of its block into a leading band
+// of ceil(n/2) samples and a trailing band of floor(n/2) samples, in place.
+//
+// Analysis order: finest level first; the first pass that runs reads the
+// input and writes the output, every later pass works on the output in
+// place. Synthesis order: the input is copied into the output, then the
+// levels are undone coarsest first, in place.
+//
+// Each level's block follows one rule: after a level every transformed axis
+// of length n > 1 takes ceil(n/2); a pass runs along an axis only when its
+// block length is at least 3. Once a level runs no pass no deeper level can,
+// so both loops stop there whatever level was asked for.
+//
+// What a pass does to a lane is the Pass object's business:
+//   pass.scratch(lanes, n)                     per-task scratch for `lanes` lanes
+//   pass.analysis(scratch, src, dst)           one lane or one LaneChunk
+//   pass.synthesis(scratch, lane)              one lane or one LaneChunk, in place
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "iter/parallel.hpp"
+#include "lib.hpp"
+
+namespace vorl {
+
+// The axes without repeats, first occurrence first.
+inline std::vector<std::uint64_t> axis_set(std::span<const std::uint64_t> axes) {
+    std::vector<std::uint64_t> set;
+    set.reserve(axes.size());
+    for (auto a : axes)
+        if (std::find(set.begin(), set.end(), a) == set.end()) set.push_back(a);
+    return set;
+}
+
+inline void check_axes_below(std::span<const std::uint64_t> axes, std::size_t ndim) {
+    for (std::size_t k = 0; k < axes.size(); ++k)
+        if (axes[k] >= ndim)
+            VORL_ABORT("Requested axis[{}]={} is beyond the dimensionality of shape: {}", k, axes[k], ndim);
+}
+
+namespace levels_detail {
+
+inline bool level_runs_a_pass(const std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>& axes) {
+    for (auto a : axes)
+        if (block[a] >= 3) return true;
+    return false;
+}
+
+inline void halve_block(std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>& axes) {
+    for (auto a : axes)
+        if (block[a] > 1) block[a] = ceil_half(block[a]);
+}
+
+}  // namespace levels_detail
+
+template <class T, class Pass>
+void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
+                                   std::span<const std::uint64_t> axes_list, std::uint64_t level) {
+    using namespace levels_detail;
+    constexpr std::size_t N = CHUNK<T>;
+    const std::vector<std::uint64_t>& shape = input.shape;
+    if (level == 0) {
+        copy_over(input, output, shape);
+        return;
+    }
+    const std::vector<std::uint64_t> axes = axis_set(axes_list);
+    std::vector<std::uint64_t> block = shape;
+    bool first = true;
+    for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
+        for (auto a : axes) {
+            const std::uint64_t n = block[a];
+            if (n < 3) continue;
+            auto chunk_scratch = [&] { return pass.scratch(N, n); };
+            auto lane_scratch = [&] { return pass.scratch(1, n); };
+            auto [dp, dinfo] = lane_parts_from_ndarray(output, block, a);
+            if (first) {
+                auto [sp, sinfo] = lane_parts_from_ndarray(input, block, a);
+                run_lane_pass<N>(
+                    chunk_scratch,
+                    [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
+                        pass.analysis(s, src, dst);
+                    },
+                    lane_scratch,
+                    [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
+                    lane_side(sp, sinfo), lane_side(dp, dinfo));
+                first = false;
+            } else {
+                run_lane_pass<N>(
+                    chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
+                    lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
+                    lane_side(dp, dinfo));
+            }
+        }
+        halve_block(block, axes);
+    }
+    if (first) copy_over(input, output, shape);
+}
+
+template <class T, class Pass>
+void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
+                                   std::span<const std::uint64_t> axes_list, std::uint64_t level) {
+    using namespace levels_detail;
+    constexpr std::size_t N = CHUNK<T>;
+    const std::vector<std::uint64_t>& shape = input.shape;
+    copy_over(input, output, shape);
+    const std::vector<std::uint64_t> axes = axis_set(axes_list);
+    std::vector<std::vector<std::uint64_t>> level_shapes;
+    std::vector<std::uint64_t> block = shape;
+    for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
+        level_shapes.push_back(block);
+        halve_block(block, axes);
+    }
+    for (std::size_t j = level_shapes.size(); j-- > 0;) {
+        const auto& b = level_shapes[j];
+        for (auto a : axes) {
+            const std::uint64_t n = b[a];
+            if (n < 3) continue;
+            auto [dp, dinfo] = lane_parts_from_ndarray(output, b, a);
+            run_lane_pass<N>(
+                [&] { return pass.scratch(N, n); },
+                [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
+                [&] { return pass.scratch(1, n); }, [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); },
+                lane_side(dp, dinfo));
+        }
+    }
+}
+
+}  // namespace vorl
