@@ -529,10 +529,10 @@ static bool has_overlapping_elements(PyArrayObject* arr, npy_intp item) {
     struct Dim {
         npy_intp stride, n;
     };
+    if (PyArray_SIZE(arr) == 0) return false;
     std::vector<Dim> dims;
     for (int k = 0; k < PyArray_NDIM(arr); ++k) {
         const npy_intp n = PyArray_DIM(arr, k);
-        if (n == 0) return false;  // no elements
         if (n == 1) continue;
         const npy_intp s = PyArray_STRIDE(arr, k);
         if (s == 0) return true;
@@ -564,6 +564,7 @@ static bool has_overlapping_elements(PyArrayObject* arr, npy_intp item) {
 
 void check_output_layout(const ArrayBorrow& out) {
     PyArrayObject* a = out.array();
+    if (PyArray_SIZE(a) == 0) return;  // no element to write
     const std::size_t item = static_cast<std::size_t>(PyArray_ITEMSIZE(a));
     const bool complex = out.elem() == Elem::Complex32 || out.elem() == Elem::Complex64;
     if (!is_element_aligned(a, item, complex ? item / 2 : item))

@@ -1,0 +1,186 @@
+"""The module object, its classes, docstrings and text signatures."""
+import operator
+
+import pytest
+
+import _vorl_ext as m
+
+W = m.Wavelet
+B = m.BoundaryCondition
+
+WAVELETS = [
+    "Daubechies1", "Daubechies2", "Daubechies3", "Daubechies4", "Daubechies5",
+    "Daubechies6", "Daubechies7", "Daubechies8", "Daubechies9", "Daubechies10",
+    "Symlet4", "Symlet5", "Symlet6", "Coiflet2", "Coiflet3",
+    "Bior1_3", "Bior1_5", "Bior2_2", "Bior2_4", "Bior2_6", "Bior2_8",
+    "Bior3_1", "Bior3_3", "Bior3_5", "Bior3_7", "Bior3_9",
+    "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8", "CDF5_3", "CDF9_7",
+]
+WIDTHS = [2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 8, 10, 12, 12, 18,
+          6, 10, 6, 10, 14, 18, 4, 8, 12, 16, 20, 8, 12, 16, 14, 22, 6, 10]
+MODES = ["Zero", "Periodic", "Constant", "Symmetric", "Reflect", "Antisymmetric", "Smooth", "Antireflect"]
+
+# The functions present so far, in the order the module adds them.
+FUNCTIONS = ["max_level", "max_level_nd", "lwt", "ilwt", "lwt_adj", "ilwt_adj"]
+
+SIGNATURES = {
+    "max_level": ("(wavelet, n)", "Maximum decomposition levels for a 1-D signal."),
+    "max_level_nd": ("(wavelet, shape, *, axes=None)", "Maximum decomposition levels for an N-D signal."),
+    "lwt": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+            "Forward multi-level Lifting Wavelet Transform (LWT)."),
+    "ilwt": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+             "Inverse multi-level Lifting Wavelet Transform (LWT)."),
+    "lwt_adj": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+                "Adjoint of the forward Lifting Wavelet Transform."),
+    "ilwt_adj": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+                 "Adjoint of the inverse Lifting Wavelet Transform."),
+}
+
+# Parameter header lines each function's docstring lists, in order.
+PARAMETERS = {
+    "max_level": ["wavelet : Wavelet", "n : int"],
+    "max_level_nd": ["wavelet : Wavelet", "shape : sequence of int", "axes : int | sequence of int, optional"],
+}
+for _name in ("lwt", "ilwt", "lwt_adj", "ilwt_adj"):
+    PARAMETERS[_name] = ["wavelet : Wavelet", "x : numpy.ndarray", "bc : BoundaryCondition, optional",
+                         "axes : int | sequence of int, optional", "level : int, optional",
+                         "out : numpy.ndarray, optional"]
+RETURNS = {"max_level": "int", "max_level_nd": "int"}
+
+WAVELET_DOC = """Wavelets supported for transformations.
+
+Members
+-------
+Daubechies[1-10]
+    Daubechies family wavelets. Daubechies1 is equivalent to the Haar wavelet.
+Symlet[4-6]
+    Near-symmetric wavelets, least-asymmetric modifications of Daubechies wavelets.
+    Symlets[1-3] are equivalent to the corresponding Daubechies wavelet.
+Coiflet[2-3]
+    Wavelets with vanishing moments for both analysis and synthethesis filters.
+Bior[A_B]
+    Biorthogonal wavelets use separate analysis and synthesis filters. The naming
+    convention `BiorA_B` refers to the order of the synthesis/analysis filter pair.
+    A is in the range 1-6, and B is between 1 and 9, but only certain combinations
+    of the two are supported. Generally, they must both either be even or odd.
+CDF5_3, CDF9_7
+    The Cohen\u2013Daubechies\u2013Feauveau wavelets variants (also biorthogonal)."""
+
+BOUNDARY_DOC = """Boundary extension mode used by non-periodic wavelet transforms.
+
+Determines how the signal is extended beyond its edges before
+convolution with the wavelet filter.
+
+Members
+-------
+Zero
+    Extend with zeros (zero-padding).
+Periodic
+    Treat the signal as periodic (circular extension).
+Constant
+    Repeat the boundary sample value.
+Symmetric
+    Even (mirror) reflection about the boundary sample.
+Reflect
+    Odd reflection about a virtual point just outside the boundary.
+Antisymmetric
+    Even reflection with sign flip.
+Smooth
+    Linear extrapolation from the two outermost samples.
+Antireflect
+    Odd-symmetric extension that preserves the first derivative.
+
+Notes
+-----
+In the LWT transform, these extension modes are seperately applied to
+the even and odd elements, and applied at each lifting step independently so
+that each update step remains upper (or lower) triangular and trivially invertible."""
+
+
+def test_module_doc_and_all():
+    assert m.__doc__ == ("N-dimensional wavelet transforms for NumPy arrays.\n\n"
+                         "See the ``vorl`` package docstring for a full overview.")
+    assert len(m.__doc__) == 107
+    assert m.__all__ == ["Wavelet", "BoundaryCondition"] + FUNCTIONS
+    assert not hasattr(m, "InternalError")
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_function_definition(name):
+    f = getattr(m, name)
+    sig, summary = SIGNATURES[name]
+    assert f.__name__ == name
+    assert f.__self__ is m
+    assert f.__module__ == m.__name__
+    assert f.__text_signature__ == sig
+    doc = f.__doc__
+    assert doc.startswith(summary + "\n\n")
+    lines = doc.split("\n")
+    assert "Parameters" in lines and lines[lines.index("Parameters") + 1] == "----------"
+    headers = [ln for ln in lines[lines.index("Parameters") + 2:lines.index("Returns")]
+               if ln and not ln.startswith(" ")]
+    assert headers == PARAMETERS[name]
+    assert lines[lines.index("Returns") + 1] == "-------"
+    assert lines[lines.index("Returns") + 2] == RETURNS.get(name, "numpy.ndarray")
+    assert lines[lines.index("Returns") + 3].startswith("    ")
+    # max_level alone has no description paragraph between summary and parameters.
+    assert (lines[2] == "Parameters") == (name == "max_level")
+
+
+def test_inspect_signature_of_level_functions():
+    import inspect
+    p = inspect.signature(m.max_level_nd).parameters
+    assert list(p) == ["wavelet", "shape", "axes"]
+    assert p["axes"].kind is inspect.Parameter.KEYWORD_ONLY and p["axes"].default is None
+
+
+def test_class_docs():
+    assert W.__doc__ == WAVELET_DOC
+    assert B.__doc__ == BOUNDARY_DOC
+    assert W.width.__text_signature__ == "($self)"
+    assert W.width.__doc__ == ("Number of filter coefficients for this wavelet.\n\n"
+                               "Returns\n-------\nint\n    Filter width (number of taps).")
+
+
+def test_class_properties():
+    for cls, names in ((W, WAVELETS), (B, MODES)):
+        assert cls.__module__ == "builtins"
+        assert cls.__qualname__ == cls.__name__
+        assert cls.__bases__ == (object,)
+        assert [k for k in cls.__dict__ if k in names] == names
+        with pytest.raises(TypeError):
+            cls()
+        with pytest.raises(TypeError):
+            type("Sub", (cls,), {})
+    assert not hasattr(B, "width")
+
+
+@pytest.mark.parametrize("k", range(33))
+def test_wavelet_members(k):
+    name = WAVELETS[k]
+    w = getattr(W, name)
+    assert w is getattr(W, name)
+    assert type(w) is W
+    assert int(w) == k
+    assert w.width() == WIDTHS[k]
+    assert repr(w) == str(w) == "Wavelet." + name
+
+
+def test_member_examples():
+    assert W.CDF9_7.width() == 10
+    assert W.Bior6_8.width() == 22 and W.Daubechies1.width() == 2 and W.Coiflet3.width() == 18
+    assert int(W.Daubechies10) == 9 and int(W.Daubechies1) == 0 and int(W.CDF9_7) == 32
+    assert repr(B.Symmetric) == "BoundaryCondition.Symmetric"
+    assert repr(B.Zero) == "BoundaryCondition.Zero" and repr(B.Antireflect) == "BoundaryCondition.Antireflect"
+    assert [int(getattr(B, n)) for n in MODES] == list(range(8))
+
+
+def test_members_compare_by_identity():
+    assert W.CDF5_3 != 31 and W.CDF5_3 == W.CDF5_3 and W.CDF5_3 != W.CDF9_7
+    d = {W.CDF5_3: 1, B.Zero: 2}
+    assert d[W.CDF5_3] == 1 and d[B.Zero] == 2
+    assert hash(W.CDF5_3) == object.__hash__(W.CDF5_3)
+    with pytest.raises(TypeError):
+        operator.index(W.CDF5_3)  # int() only, no __index__
+    with pytest.raises(AttributeError):
+        W.CDF5_3.extra = 1
