@@ -105,3 +105,13 @@ template <class L, class R>
             ::vorl::abort_compare("!=", vorl_l_, vorl_r_, ::vorl::format("" __VA_ARGS__), __FILE__, \
                                   __LINE__);                                                      \
     } while (0)
+
+namespace vorl {
+
+// A transformed shape whose extent does not fit in 64 bits.
+class ShapeOverflow : public std::overflow_error {
+public:
+    ShapeOverflow() : std::overflow_error("transformed shape does not fit in 64 bits") {}
+};
+
+}  // namespace vorl

@@ -109,4 +109,28 @@ void copy_over(const ArrayView<const T>& src, const ArrayView<T>& dst, const std
         lane_side(dp, dinfo), lane_side(sp, sinfo));
 }
 
+// Sets every element of `dst` to zero, in parallel.
+template <class T>
+void fill_zero(const ArrayView<T>& dst) {
+    if (dst.size() == 0 || dst.ndim() == 0) {
+        if (dst.ndim() == 0) *dst.data = T{};
+        return;
+    }
+    std::uint64_t axis = 0;
+    for (std::size_t d = 1; d < dst.ndim(); ++d)
+        if (std::abs(dst.strides[d]) < std::abs(dst.strides[axis])) axis = d;
+    auto [dp, info] = lane_parts_from_ndarray(dst, dst.shape, axis);
+    constexpr std::size_t N = CHUNK<T>;
+    struct None {};
+    auto clear = [](const Lane<T>& l) {
+        for (std::uint64_t i = 0; i < l.len; ++i) l[i] = T{};
+    };
+    run_lane_pass<N>(
+        [] { return None{}; },
+        [&](None, const LaneChunk<T, N>& c) {
+            for (std::size_t k = 0; k < N; ++k) clear(c.lane(k));
+        },
+        [] { return None{}; }, [&](None, const Lane<T>& l) { clear(l); }, lane_side(dp, info));
+}
+
 }  // namespace vorl

@@ -1,0 +1,275 @@
+// Multilevel N-dimensional convolution DWT in the expanded coefficient layout.
+//
+// Along a transformed axis of signal length n, level j turns the leading
+// D_(j-1) samples (D_0 = n) into an approximation band and a detail band of
+// D_j = coeff_len(D_(j-1), w) samples each and writes its level region
+// [0, R_j) as [approximation | zeros | detail]; R_1 is the expanded length
+// and R_(j+1) = R_j - D_j, so every detail band survives behind the regions of
+// the coarser levels. A level is applied along an axis only when D_j > 1
+// (which fails only for width 2 on two samples or fewer); an axis on which a
+// level is not applied keeps its lengths and takes no later level.
+//
+// The forward-shaped driver (dwt, idwt_adj) reads the input in its first
+// pass, writing the output, and works in place afterwards. The
+// inverse-shaped driver (idwt, dwt_adj) synthesises coarsest level first in
+// a private workspace holding a copy of the input and copies the signal out
+// at the end. Both cover, along an axis on which a level is not applied,
+// only the samples that still hold data, so the two directions mirror each
+// other exactly and every output position is defined.
+#include "dwt/driver.hpp"
+
+#include <complex>
+
+#include "dwt/passes.hpp"
+#include "iter/levels.hpp"
+
+namespace vorl::dwt {
+
+namespace {
+
+std::uint64_t checked_add(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    if (__builtin_add_overflow(a, b, &r)) throw ShapeOverflow();
+    return r;
+}
+std::uint64_t checked_mul(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t r;
+    if (__builtin_mul_overflow(a, b, &r)) throw ShapeOverflow();
+    return r;
+}
+
+// D_1 + ... + D_(J-1) + 2 D_J. The band lengths move monotonically to a fixed
+// point of coeff_len within a few dozen levels; from there on every level adds
+// the same length, which is summed in one step.
+std::uint64_t expanded_length(std::uint64_t n, std::uint64_t levels, std::uint64_t w) {
+    std::uint64_t sum = 0, prev = n;
+    for (std::uint64_t j = 1;; ++j) {
+        const std::uint64_t d = coeff_len(prev, w);
+        if (j == levels) return checked_add(sum, checked_mul(d, 2));
+        if (d == prev)  // levels j .. J-1 add d each, level J adds 2d
+            return checked_add(sum, checked_mul(d, checked_add(levels - j, 2)));
+        sum = checked_add(sum, d);
+        prev = d;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> get_transform_shape(std::span<const std::uint64_t> shape,
+                                               std::span<const std::uint64_t> axes, std::uint64_t level,
+                                               std::uint64_t width) {
+    for (auto a : axes)
+        if (a >= shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < ndim)");
+    std::vector<std::uint64_t> out(shape.begin(), shape.end());
+    if (level == 0) return out;
+    for (auto a : axis_set(axes)) out[a] = expanded_length(shape[a], level, width);
+    return out;
+}
+
+namespace {
+
+// Per-level lengths along each axis, shared by both drivers so that they see
+// the same blocks: the signal length n the level analyses (its result length
+// in synthesis), the band length m, the level region R, and whether the level
+// is applied. Levels after the last one that applies along any axis are left
+// out: they change nothing.
+struct LevelPlan {
+    std::vector<std::uint64_t> n, m, region;
+    std::vector<bool> applied;
+};
+
+std::vector<LevelPlan> plan_levels(const std::vector<std::uint64_t>& signal, const std::vector<std::uint64_t>& expanded,
+                                   const std::vector<std::uint64_t>& axes, std::uint64_t level, std::uint64_t w) {
+    std::vector<LevelPlan> plan;
+    std::vector<std::uint64_t> n = signal, region = expanded;
+    for (std::uint64_t j = 0; j < level; ++j) {
+        LevelPlan p{n, n, region, std::vector<bool>(signal.size(), false)};
+        bool any = false;
+        for (auto a : axes) {
+            const std::uint64_t m = coeff_len(n[a], w);
+            if (m <= 1) continue;
+            p.m[a] = m;
+            p.applied[a] = true;
+            any = true;
+        }
+        if (!any) break;
+        for (auto a : axes)
+            if (p.applied[a]) {
+                region[a] -= p.m[a];
+                n[a] = p.m[a];
+            }
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
+
+template <class T, class Pass>
+void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
+                                   const std::vector<std::uint64_t>& in_shape,
+                                   const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
+                                   std::uint64_t level, std::uint64_t w) {
+    constexpr std::size_t N = CHUNK<T>;
+    if (level == 0) {
+        copy_over(input, output, out_shape);
+        return;
+    }
+    const std::vector<std::uint64_t> axes = axis_set(axes_list);
+    const std::vector<LevelPlan> plan = plan_levels(in_shape, out_shape, axes, level, w);
+    // An axis on which no level applies keeps its signal samples at its start;
+    // the rest of its expanded length is written by no pass.
+    bool gaps = plan.empty() && in_shape != out_shape;
+    for (auto a : axes)
+        if (!plan.empty() && !plan[0].applied[a] && out_shape[a] > in_shape[a]) gaps = true;
+    if (gaps) fill_zero(output);
+    if (plan.empty()) {
+        copy_over(input, output, in_shape);
+        return;
+    }
+    bool first = true;
+    for (const LevelPlan& p : plan) {
+        std::vector<std::uint64_t> block = p.n;
+        for (auto a : axes) {
+            if (!p.applied[a]) continue;
+            const std::uint64_t n = p.n[a], m = p.m[a];
+            block[a] = p.region[a];
+            auto chunk_scratch = [&] { return pass.scratch(N, n, m, m); };
+            auto lane_scratch = [&] { return pass.scratch(1, n, m, m); };
+            auto [dp, dinfo] = lane_parts_from_ndarray(output, block, a);
+            if (first) {
+                auto [sp, sinfo] = lane_parts_from_ndarray(input, in_shape, a);
+                run_lane_pass<N>(
+                    chunk_scratch,
+                    [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
+                        pass.analysis(s, src, dst);
+                    },
+                    lane_scratch,
+                    [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
+                    lane_side(sp, sinfo), lane_side(dp, dinfo));
+                first = false;
+            } else {
+                run_lane_pass<N>(
+                    chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
+                    lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
+                    lane_side(dp, dinfo));
+            }
+        }
+    }
+}
+
+template <class T, class Pass>
+void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<T>& workspace, const ArrayView<T>& output,
+                                   const std::vector<std::uint64_t>& in_shape,
+                                   const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
+                                   std::uint64_t level, std::uint64_t w) {
+    constexpr std::size_t N = CHUNK<T>;
+    const std::vector<std::uint64_t> axes = axis_set(axes_list);
+    const std::vector<LevelPlan> plan = plan_levels(out_shape, in_shape, axes, level, w);
+    for (std::size_t j = plan.size(); j-- > 0;) {
+        const LevelPlan& p = plan[j];
+        std::vector<std::uint64_t> block = p.n;
+        for (auto a : axes)
+            if (p.applied[a]) block[a] = p.region[a];
+        for (auto a : axes) {
+            if (!p.applied[a]) continue;
+            const std::uint64_t n = p.n[a], m = p.m[a];
+            auto [dp, dinfo] = lane_parts_from_ndarray(workspace, block, a);
+            run_lane_pass<N>(
+                [&] { return pass.scratch(N, n, m, m); },
+                [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
+                [&] { return pass.scratch(1, n, m, m); },
+                [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); }, lane_side(dp, dinfo));
+            block[a] = n;
+        }
+    }
+    copy_over(workspace.as_const(), output, out_shape);
+}
+
+template <class T>
+std::uint64_t resolve_level(std::uint64_t w, const std::vector<std::uint64_t>& signal, std::span<const std::uint64_t> axes,
+                            std::uint64_t level) {
+    return level != 0 ? level : max_level_for_axes(w, signal, axis_set(axes));
+}
+
+template <class T, class Pass>
+void run_forward_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const T>& input,
+                        const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    const std::vector<std::uint64_t>& in_shape = input.shape;
+    for (auto a : axes)
+        if (a >= in_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < in_shape.len())");
+    level = resolve_level<T>(w, in_shape, axes, level);
+    const std::vector<std::uint64_t> expanded = get_transform_shape(in_shape, axes, level, w);
+    VORL_ASSERT_EQ(expanded, output.shape, "output shape is not consistent with transformed shape of the input shape.");
+    general_nd_forward_multilevel<T>(pass, input, output, in_shape, expanded, axes, level, w);
+}
+
+template <class T, class Pass>
+void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const T>& input,
+                        const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> out_shape = output.shape;
+    for (auto a : axes)
+        if (a >= out_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < out_shape.len())");
+    level = resolve_level<T>(w, out_shape, axes, level);
+    const std::vector<std::uint64_t> expanded = get_transform_shape(out_shape, axes, level, w);
+    VORL_ASSERT_EQ(expanded, input.shape, "input shape is not consistent with transformed shape of the output shape.");
+    // The levels are synthesised in place in a private C-order copy of the input.
+    std::vector<T> storage(input.size());
+    const ArrayView<T> workspace = c_order_view(storage.data(), expanded);
+    if (!storage.empty()) copy_over(input, workspace, expanded);
+    general_nd_inverse_multilevel<T>(pass, workspace, output, expanded, out_shape, axes, level, w);
+}
+
+}  // namespace
+
+template <class T>
+void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level) {
+    const auto pass = conv_pass<T>(
+        [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{});
+    run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
+}
+
+template <class T>
+void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level) {
+    run_forward_shaped<T>(conv_pass<T>(t.adjoint_inverse, NoOp{}), t.filter_width, input, output, axes, level);
+}
+
+template <class T>
+void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level) {
+    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse), t.filter_width, input, output, axes, level);
+}
+
+template <class T>
+void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level) {
+    const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
+        t.adjoint_forward(s, d, x, t.bc);
+    });
+    run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
+}
+
+#define VORL_DWT_ENTRIES(T)                                                                               \
+    template void par_forward_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
+                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
+                                                    std::uint64_t);                                        \
+    template void par_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
+                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
+                                                    std::uint64_t);                                        \
+    template void par_adj_forward_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
+                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
+                                                        std::span<const std::uint64_t>, std::uint64_t);    \
+    template void par_adj_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
+                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
+                                                        std::span<const std::uint64_t>, std::uint64_t);
+
+VORL_DWT_ENTRIES(float)
+VORL_DWT_ENTRIES(double)
+VORL_DWT_ENTRIES(std::complex<float>)
+VORL_DWT_ENTRIES(std::complex<double>)
+
+}  // namespace vorl::dwt

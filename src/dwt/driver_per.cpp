@@ -1,0 +1,87 @@
+// Multilevel N-dimensional periodic DWT: the same-shape level drivers with
+// convolution lane passes whose approximation band takes ceil(n/2) samples
+// and detail band floor(n/2), so every level stays inside the array's shape.
+#include <complex>
+
+#include "dwt/driver.hpp"
+#include "dwt/passes.hpp"
+#include "iter/levels.hpp"
+
+namespace vorl::dwt {
+namespace {
+
+template <class T, class A, class S>
+struct PeriodicPass : ConvPass<T, A, S> {
+    ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n) const {
+        return ConvPass<T, A, S>::scratch(lanes, n, n - n / 2, n / 2);
+    }
+};
+
+template <class T, class A, class S>
+PeriodicPass<T, A, S> periodic_pass(A a, S s) {
+    return {{a, s}};
+}
+
+template <class T>
+std::uint64_t resolve_level(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
+                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
+    check_axes_below(axes, input.ndim());
+    if (level == 0) level = max_level_for_axes(t.filter_width, input.shape, axis_set(axes));
+    return level;
+}
+
+}  // namespace
+
+template <class T>
+void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level) {
+    level = resolve_level(t, input, output, axes, level);
+    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}), input, output, axes, level);
+}
+
+template <class T>
+void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level) {
+    level = resolve_level(t, input, output, axes, level);
+    same_shape_forward_multilevel<T>(periodic_pass<T>(t.adjoint_inverse, NoOp{}), input, output, axes, level);
+}
+
+template <class T>
+void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
+                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                    std::uint64_t level) {
+    level = resolve_level(t, input, output, axes, level);
+    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.inverse), input, output, axes, level);
+}
+
+template <class T>
+void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
+                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                        std::uint64_t level) {
+    level = resolve_level(t, input, output, axes, level);
+    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward), input, output, axes, level);
+}
+
+#define VORL_DWT_PER_ENTRIES(T)                                                                               \
+    template void par_forward_ndarray_multilevel<T>(const WaveletTransformPer<T>&, const ArrayView<const T>&, \
+                                                    const ArrayView<T>&, std::span<const std::uint64_t>,      \
+                                                    std::uint64_t);                                           \
+    template void par_inverse_ndarray_multilevel<T>(const WaveletTransformPer<T>&, const ArrayView<const T>&, \
+                                                    const ArrayView<T>&, std::span<const std::uint64_t>,      \
+                                                    std::uint64_t);                                           \
+    template void par_adj_forward_ndarray_multilevel<T>(const WaveletTransformPer<T>&,                        \
+                                                        const ArrayView<const T>&, const ArrayView<T>&,       \
+                                                        std::span<const std::uint64_t>, std::uint64_t);       \
+    template void par_adj_inverse_ndarray_multilevel<T>(const WaveletTransformPer<T>&,                        \
+                                                        const ArrayView<const T>&, const ArrayView<T>&,       \
+                                                        std::span<const std::uint64_t>, std::uint64_t);
+
+VORL_DWT_PER_ENTRIES(float)
+VORL_DWT_PER_ENTRIES(double)
+VORL_DWT_PER_ENTRIES(std::complex<float>)
+VORL_DWT_PER_ENTRIES(std::complex<double>)
+
+}  // namespace vorl::dwt

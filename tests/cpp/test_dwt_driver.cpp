@@ -1,0 +1,202 @@
+// The multilevel convolution and periodic drivers: expanded shapes, round
+// trips and the adjoint identities over shapes, axes and levels, including
+// width-2 axes on which levels are not applied.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+
+#include "dwt/driver.hpp"
+#include "iter/parallel.hpp"
+#include "pool.hpp"
+
+using namespace vorl;
+using namespace vorl::dwt;
+
+TEST(TransformShape, WorkedValues) {
+    struct Case { std::vector<std::uint64_t> shape, axes; std::uint64_t level, width; std::vector<std::uint64_t> want; };
+    const Case cases[] = {
+        {{8}, {0}, 4, 2, {9}},         {{8}, {0}, 5, 2, {10}},        {{8}, {0}, 3, 2, {8}},
+        {{16}, {0}, 5, 2, {17}},       {{8}, {0}, 3, 4, {19}},        {{16}, {0}, 5, 6, {38}},
+        {{100}, {0}, 3, 10, {125}},    {{512}, {0}, 5, 22, {614}},    {{13}, {0}, 3, 6, {28}},
+        {{5, 9}, {0, 1}, 2, 4, {12, 16}}, {{5, 8, 3}, {1}, 1, 4, {5, 12, 3}}, {{4}, {0}, 4, 4, {20}},
+        {{0}, {0}, 1, 4, {4}},         {{0}, {0}, 1, 2, {0}},         {{1}, {0}, 1, 10, {10}},
+        {{1}, {0}, 1, 2, {2}},         {{2}, {0}, 1, 2, {2}},         {{8, 8}, {1, 1, 0}, 2, 4, {16, 16}},
+        {{7, 3}, {}, 9, 4, {7, 3}},    {{7, 3}, {0}, 0, 4, {7, 3}},   {{}, {}, 3, 4, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(get_transform_shape(c.shape, c.axes, c.level, c.width), c.want);
+    // Huge levels are answered at once, or refused when they overflow.
+    EXPECT_EQ(get_transform_shape(std::vector<std::uint64_t>{4}, std::vector<std::uint64_t>{0}, 1000000, 4),
+              (std::vector<std::uint64_t>{4000004}));
+    EXPECT_THROW(get_transform_shape(std::vector<std::uint64_t>{4}, std::vector<std::uint64_t>{0}, std::uint64_t(1) << 62, 4),
+                 ShapeOverflow);
+}
+
+namespace {
+
+template <class T>
+std::vector<T> random_vec(std::size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::normal_distribution<double> u;
+    std::vector<T> v(n);
+    for (auto& x : v) {
+        if constexpr (std::is_arithmetic_v<T>) x = T(u(g));
+        else x = T(u(g), u(g));
+    }
+    return v;
+}
+
+template <class T>
+double dot(const std::vector<T>& a, const std::vector<T>& b) {
+    std::complex<double> s = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) s += std::complex<double>(a[k]) * std::conj(std::complex<double>(b[k]));
+    return s.real();
+}
+
+std::uint64_t prod(const std::vector<std::uint64_t>& s) {
+    std::uint64_t p = 1;
+    for (auto v : s) p *= v;
+    return p;
+}
+
+template <class T>
+WaveletTransform<T> record(Wavelet w, BoundaryCondition bc) {
+    const auto& d = dwt_dispatch<T>();
+    const std::size_t k = index_of(w);
+    return {d.adjoint_forward[k], d.adjoint_inverse[k], d.forward[k], d.inverse[k], width_of(w), bc};
+}
+template <class T>
+WaveletTransformPer<T> record_per(Wavelet w) {
+    const auto& d = dwt_per_dispatch<T>();
+    const std::size_t k = index_of(w);
+    return {d.adjoint_forward[k], d.adjoint_inverse[k], d.forward[k], d.inverse[k], width_of(w)};
+}
+
+struct Case {
+    std::vector<std::uint64_t> shape, axes;
+    std::uint64_t level;
+};
+const Case kCases[] = {
+    {{37}, {0}, 0},     {{8}, {0}, 3},        {{4}, {0}, 3},        {{2}, {0}, 2},        {{1}, {0}, 1},
+    {{5, 9}, {0, 1}, 2}, {{2, 8}, {0, 1}, 1}, {{9, 6}, {1}, 4},     {{6, 1, 5}, {0, 1, 2}, 2},
+    {{10, 3, 7}, {2, 0, 2}, 0}, {{12, 11}, {}, 2},
+};
+
+}  // namespace
+
+// <dwt x, y> = <x, dwt_adj y>, <idwt c, z> = <c, idwt_adj z>, idwt(dwt(x)) = x.
+TEST(DwtDriver, AdjointsAndRoundTrip) {
+    using T = double;
+    for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies2, Wavelet::Bior3_1, Wavelet::CDF9_7, Wavelet::Bior6_8}) {
+        for (BoundaryCondition bc : {BoundaryCondition::Zero, BoundaryCondition::Symmetric, BoundaryCondition::Smooth,
+                                     BoundaryCondition::Periodic, BoundaryCondition::Antireflect}) {
+            const auto t = record<T>(w, bc);
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(::testing::Message() << name_of(w) << " bc " << int(bc) << " shape " << c.shape.size()
+                                                  << " level " << c.level);
+                std::uint64_t level = c.level;
+                if (level == 0) {
+                    std::vector<std::uint64_t> set;
+                    for (auto a : c.axes) set.push_back(a);
+                    level = max_level_for_axes(width_of(w), c.shape, set);
+                }
+                const auto ex = get_transform_shape(c.shape, c.axes, level, width_of(w));
+                const auto x = random_vec<T>(prod(c.shape), 1);
+                const auto y = random_vec<T>(prod(ex), 2);
+                std::vector<T> fx(prod(ex), T(5)), ay(prod(c.shape), T(5)), rx(prod(c.shape)), iy(prod(ex), T(5));
+                par_forward_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(x.data()), c.shape).as_const(),
+                                                  c_order_view(fx.data(), ex), c.axes, c.level);
+                par_adj_forward_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(y.data()), ex).as_const(),
+                                                      c_order_view(ay.data(), c.shape), c.axes, c.level);
+                const double lhs = dot(fx, y), rhs = dot(x, ay);
+                EXPECT_NEAR(lhs, rhs, 1e-10 * (1 + std::abs(lhs)));
+                // idwt and idwt_adj
+                par_inverse_ndarray_multilevel<T>(t, c_order_view(fx.data(), ex).as_const(),
+                                                  c_order_view(rx.data(), c.shape), c.axes, c.level);
+                if (bc != BoundaryCondition::Zero && bc != BoundaryCondition::Smooth && bc != BoundaryCondition::Antireflect)
+                    for (std::size_t k = 0; k < x.size(); ++k) ASSERT_NEAR(rx[k], x[k], 1e-9);
+                const auto z = random_vec<T>(prod(c.shape), 3);
+                par_adj_inverse_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(z.data()), c.shape).as_const(),
+                                                      c_order_view(iy.data(), ex), c.axes, c.level);
+                par_inverse_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(y.data()), ex).as_const(),
+                                                  c_order_view(rx.data(), c.shape), c.axes, c.level);
+                EXPECT_NEAR(dot(rx, z), dot(y, iy), 1e-10 * (1 + std::abs(dot(rx, z))));
+            }
+        }
+    }
+}
+
+TEST(DwtDriver, ThreadCountAndLayoutDoNotMatter) {
+    using T = std::complex<float>;
+    const auto t = record<T>(Wavelet::Daubechies4, BoundaryCondition::Reflect);
+    const std::vector<std::uint64_t> shape{19, 13, 6}, axes{0, 1, 2};
+    const auto ex = get_transform_shape(shape, axes, 2, 8);
+    const auto x = random_vec<T>(prod(shape), 4);
+    std::vector<T> a(prod(ex)), b(prod(ex)), f(prod(ex));
+    pool::set_thread_count(1);
+    par_forward_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(x.data()), shape).as_const(), c_order_view(a.data(), ex), axes, 2);
+    pool::set_thread_count(0);
+    par_forward_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(x.data()), shape).as_const(), c_order_view(b.data(), ex), axes, 2);
+    EXPECT_EQ(a, b);
+    // Fortran-order output: same values at the same multi-indices.
+    const ArrayView<T> fv{f.data(), ex, {1, std::int64_t(ex[0]), std::int64_t(ex[0] * ex[1])}};
+    par_forward_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(x.data()), shape).as_const(), fv, axes, 2);
+    std::vector<T> back(prod(ex));
+    copy_over(fv.as_const(), c_order_view(back.data(), ex), ex);
+    EXPECT_EQ(back, a);
+}
+
+TEST(DwtDriver, WorkedLayouts) {
+    // Daubechies1 on 8 samples at level 3: levels 1 and 2 run, level 3 is not applied.
+    const auto t = record<double>(Wavelet::Daubechies1, BoundaryCondition::Symmetric);
+    std::vector<double> x{1, 2, 3, 4, 5, 6, 7, 8}, y(8, 9.0);
+    par_forward_ndarray_multilevel<double>(t, c_order_view(x.data(), {8}).as_const(), c_order_view(y.data(), {8}),
+                                           std::vector<std::uint64_t>{0}, 3);
+    std::vector<double> y2(8);
+    par_forward_ndarray_multilevel<double>(t, c_order_view(x.data(), {8}).as_const(), c_order_view(y2.data(), {8}),
+                                           std::vector<std::uint64_t>{0}, 2);
+    EXPECT_EQ(y, y2);
+    // Daubechies1, length 2, level 2: no level applies, the expanded length is
+    // 3; the signal stays at the start and the rest is zero, even over stale values.
+    std::vector<double> s{1.5, -2.0}, o{7, 7, 7};
+    par_forward_ndarray_multilevel<double>(t, c_order_view(s.data(), {2}).as_const(), c_order_view(o.data(), {3}),
+                                           std::vector<std::uint64_t>{0}, 2);
+    EXPECT_EQ(o, (std::vector<double>{1.5, -2.0, 0.0}));
+    std::vector<double> back{9, 9};
+    par_adj_forward_ndarray_multilevel<double>(t, c_order_view(o.data(), {3}).as_const(), c_order_view(back.data(), {2}),
+                                               std::vector<std::uint64_t>{0}, 2);
+    EXPECT_EQ(back, s);
+    // A wrong output shape is refused before anything is written.
+    std::vector<double> bad(14 * 9, 3.0);
+    try {
+        par_forward_ndarray_multilevel<double>(record<double>(Wavelet::Daubechies2, BoundaryCondition::Zero),
+                                               c_order_view(bad.data(), {10, 8}).as_const(), c_order_view(bad.data(), {14, 9}),
+                                               std::vector<std::uint64_t>{0}, 1);
+        FAIL();
+    } catch (const AbortError& e) {
+        EXPECT_STREQ(e.what(),
+                     "assertion `left == right` failed: output shape is not consistent with transformed shape of the "
+                     "input shape.\n  left: [14, 8]\n right: [14, 9]");
+    }
+}
+
+TEST(DwtPerDriver, AdjointsAndRoundTrip) {
+    using T = std::complex<double>;
+    for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Symlet4, Wavelet::Coiflet3, Wavelet::Bior2_4, Wavelet::CDF5_3}) {
+        const auto t = record_per<T>(w);
+        for (const Case& c : kCases) {
+            const auto n = prod(c.shape);
+            const auto x = random_vec<T>(n, 1), y = random_vec<T>(n, 2);
+            std::vector<T> fx(n), ay(n), rx(n), iy(n), ry(n);
+            const auto v = [&](const std::vector<T>& d) { return c_order_view(const_cast<T*>(d.data()), c.shape).as_const(); };
+            par_forward_ndarray_multilevel<T>(t, v(x), c_order_view(fx.data(), c.shape), c.axes, c.level);
+            par_adj_forward_ndarray_multilevel<T>(t, v(y), c_order_view(ay.data(), c.shape), c.axes, c.level);
+            EXPECT_NEAR(dot(fx, y), dot(x, ay), 1e-10 * n);
+            par_inverse_ndarray_multilevel<T>(t, v(fx), c_order_view(rx.data(), c.shape), c.axes, c.level);
+            for (std::size_t k = 0; k < n; ++k) ASSERT_NEAR(std::abs(rx[k] - x[k]), 0.0, 1e-9) << name_of(w);
+            par_adj_inverse_ndarray_multilevel<T>(t, v(x), c_order_view(iy.data(), c.shape), c.axes, c.level);
+            par_inverse_ndarray_multilevel<T>(t, v(y), c_order_view(ry.data(), c.shape), c.axes, c.level);
+            EXPECT_NEAR(dot(ry, x), dot(y, iy), 1e-10 * n);
+        }
+    }
+}
