@@ -470,6 +470,38 @@ void check_same_type(const ArrayBorrow& x, const ArrayBorrow* out) {
 }
 
 // ---------------------------------------------------------------------------
+// Transform arguments
+
+TransformArgs parse_transform_args(const FnSpec& spec, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
+                                   PyObject* kwnames) {
+    const BoundArgs a = bind_args(spec, args, nargs, kwnames);
+    auto find = [&](std::string_view name) -> PyObject* {
+        for (std::size_t k = 0; k < spec.positional.size(); ++k)
+            if (name == spec.positional[k]) return a[k];
+        for (std::size_t k = 0; k < spec.kwonly.size(); ++k)
+            if (name == spec.kwonly[k]) return a[spec.positional.size() + k];
+        return nullptr;
+    };
+    TransformArgs t;
+    t.wavelet = convert_arg("wavelet", [&] { return to_wavelet(find("wavelet")); });
+    t.x = convert_arg("x", [&] { return to_read_array(find("x")); });
+    if (out_kind == OutKind::ShapeOrArray)
+        t.shape_or_out = convert_arg("out", [&] { return to_shape_or_out_array(find("out")); });
+    if (PyObject* bc = find("bc")) t.bc = convert_arg("bc", [&] { return to_boundary(bc); });
+    if (PyObject* axes = find("axes"); axes && axes != Py_None)
+        t.axes = convert_arg("axes", [&] { return to_val_or_vec(axes); });
+    if (PyObject* level = find("level")) t.level = convert_arg("level", [&] { return to_u64(level); });
+    if (out_kind == OutKind::OptionalArray) {
+        if (PyObject* out = find("out"); out && out != Py_None)
+            t.out = convert_arg("out", [&] { return to_read_write_array(out); });
+    }
+    const ArrayBorrow* out_array = t.out ? &*t.out : nullptr;
+    if (t.shape_or_out) out_array = std::get_if<ArrayBorrow>(&*t.shape_or_out);
+    check_same_type(t.x, out_array);
+    return t;
+}
+
+// ---------------------------------------------------------------------------
 // Axes, shapes, outputs
 
 std::vector<std::uint64_t> normalize_axes(const std::optional<ValOrVec>& axes, std::size_t ndim) {

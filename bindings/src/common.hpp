@@ -319,6 +319,33 @@ ShapeOrOutArray to_shape_or_out_array(PyObject* obj);
 void check_same_type(const ArrayBorrow& x, const ArrayBorrow* out);
 
 // ---------------------------------------------------------------------------
+// The arguments of a transform function
+
+// How a transform function takes `out`: an optional keyword-only array, or a
+// required positional shape-or-array (idwt, dwt_adj).
+enum class OutKind : std::uint8_t { OptionalArray, ShapeOrArray };
+
+// The converted arguments of one transform call; owns the borrows.
+struct TransformArgs {
+    Wavelet wavelet = Wavelet::Daubechies1;
+    ArrayBorrow x;
+    BoundaryCondition bc = BoundaryCondition::Symmetric;  // default when absent or not a parameter
+    std::optional<ValOrVec> axes;
+    std::uint64_t level = 0;
+    std::optional<ArrayBorrow> out;                // OutKind::OptionalArray
+    std::optional<ShapeOrOutArray> shape_or_out;   // OutKind::ShapeOrArray
+};
+
+// Binds and converts the arguments of a transform function whose parameters
+// are named in `spec` (wavelet, x, [out], [bc], axes, level, [out]): the
+// conversions run in parameter order (wavelet, x, out of ShapeOrArray, bc,
+// axes, level, optional out), then the same-type test of `x` and an output
+// array. Throws PyErrorAlreadySet on the first failure; borrows taken so far
+// are released.
+TransformArgs parse_transform_args(const FnSpec& spec, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
+                                   PyObject* kwnames);
+
+// ---------------------------------------------------------------------------
 // Axes, shapes and views
 
 // The axis rule of every function: none means all axes; a negative axis is

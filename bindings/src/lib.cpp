@@ -101,12 +101,16 @@ const ReprTable<BOUNDARY_COUNT>& boundary_reprs() {
 }
 
 PyObject* wavelet_repr(PyObject* self) {
-    const std::string& s = wavelet_reprs().text[member_value(self) % WAVELET_COUNT];
-    return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    return guarded([&] {
+        const std::string& s = wavelet_reprs().text[member_value(self) % WAVELET_COUNT];
+        return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    });
 }
 PyObject* boundary_repr(PyObject* self) {
-    const std::string& s = boundary_reprs().text[member_value(self) % BOUNDARY_COUNT];
-    return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    return guarded([&] {
+        const std::string& s = boundary_reprs().text[member_value(self) % BOUNDARY_COUNT];
+        return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+    });
 }
 PyObject* member_int(PyObject* self) { return PyLong_FromLong(member_value(self)); }
 PyObject* wavelet_width(PyObject* self, PyObject*) {

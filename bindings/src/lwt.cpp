@@ -98,20 +98,9 @@ template <LwtOp Op>
 PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         static constexpr FnSpec spec{op_name<Op>(), LWT_POS, LWT_KW};
-        const BoundArgs a = bind_args(spec, args, nargs, kwnames);
-        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
-        ArrayBorrow x = convert_arg("x", [&] { return to_read_array(a[1]); });
-        BoundaryCondition bc = BoundaryCondition::Symmetric;
-        if (a[2]) bc = convert_arg("bc", [&] { return to_boundary(a[2]); });
-        std::optional<ValOrVec> axes;
-        if (a[3] && a[3] != Py_None) axes = convert_arg("axes", [&] { return to_val_or_vec(a[3]); });
-        std::uint64_t level = 0;
-        if (a[4]) level = convert_arg("level", [&] { return to_u64(a[4]); });
-        std::optional<ArrayBorrow> out;
-        if (a[5] && a[5] != Py_None) out = convert_arg("out", [&] { return to_read_write_array(a[5]); });
-        check_same_type(x, out ? &*out : nullptr);
-        return dispatch_elem(x.elem(), [&]<class T>() {
-            return lwt_entry<T, Op>(w, std::move(x), std::move(out), bc, axes, level);
+        TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+        return dispatch_elem(a.x.elem(), [&]<class T>() {
+            return lwt_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes, a.level);
         });
     });
 }
