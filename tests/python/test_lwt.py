@@ -220,3 +220,25 @@ def test_output_allocation_error_reaches_caller():
     with pytest.raises(MemoryError):
         m.lwt(W.CDF5_3, x)
     assert m.lwt(W.CDF5_3, np.zeros(3)) is not None  # nothing left borrowed
+
+
+ALL_WAVELETS = [getattr(W, k) for k in W.__dict__ if not k.startswith("_") and k != "width"]
+
+
+@pytest.mark.parametrize("w", ALL_WAVELETS, ids=repr)
+def test_every_built_scheme_inverts_and_is_adjoint(w):
+    if not available(w):
+        pytest.skip("lifting scheme of {!r} not built yet".format(w))
+    x = random((37, 12), np.float64, 13)
+    y = random((37, 12), np.float64, 14)
+    # Long lifting schemes have large step coefficients: rounding errors scale
+    # with the size of the coefficients, so the bound is relative to them.
+    for bc in (B.Symmetric, B.Zero, B.Periodic):
+        for level in (0, 1, max(m.max_level(w, 37), 1) + 1):
+            kw = dict(bc=bc, level=level)
+            c = m.lwt(w, x, **kw)
+            assert np.abs(m.ilwt(w, c, **kw) - x).max() <= 1e-13 * max(1.0, np.abs(c).max()) * 100
+            for fwd, adj in ((m.lwt, m.lwt_adj), (m.ilwt, m.ilwt_adj)):
+                ax, aty = fwd(w, x, **kw), adj(w, y, **kw)
+                scale = np.linalg.norm(ax) * np.linalg.norm(y) + np.linalg.norm(x) * np.linalg.norm(aty)
+                assert abs(np.vdot(ax, y) - np.vdot(x, aty)) <= 1e-12 * scale
