@@ -168,6 +168,7 @@ static std::string quoted_list(const std::vector<const char*>& names) {
 
 BoundArgs bind_args(const FnSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     BoundArgs bound;
+    VORL_CHECK(spec.count() <= MAX_PARAMS, "{}() has more parameters than the binder holds", spec.name);
     const std::size_t npos = spec.positional.size();
     if (static_cast<std::size_t>(nargs) > npos) {
         PyErr_Format(PyExc_TypeError, "%s() takes %zu positional arguments but %zd %s given", spec.name, npos, nargs,
