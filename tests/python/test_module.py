@@ -184,3 +184,19 @@ def test_members_compare_by_identity():
         operator.index(W.CDF5_3)  # int() only, no __index__
     with pytest.raises(AttributeError):
         W.CDF5_3.extra = 1
+
+
+def test_numpy_is_imported_on_first_use_only():
+    import os
+    import subprocess
+    import sys
+    code = ("import sys, _vorl_ext as m\n"
+            "a = 'numpy' in sys.modules\n"
+            "m.max_level_nd(m.Wavelet.CDF5_3, [8, 8])\n"
+            "b = 'numpy' in sys.modules\n"
+            "import numpy\n"
+            "m.lwt(m.Wavelet.CDF5_3, numpy.zeros(0))\n"
+            "print(a, b)\n")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(m.__file__))
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    assert out.stdout.split() == ["False", "False"]
