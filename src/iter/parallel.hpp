@@ -6,6 +6,7 @@
 // k of one is always handled together with lane k of the other.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -67,6 +68,18 @@ void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& 
     }
 }
 
+// dst[i] = src[i] over the destination lane, block-copied when both are contiguous.
+template <class T>
+void copy_lane(const Lane<T>& d, const Lane<const T>& s) {
+    if (d.stride == 1 && s.stride == 1) {
+        std::copy(s.ptr, s.ptr + d.len, d.ptr);
+        return;
+    }
+    const T* sp = s.ptr;
+    T* dp = d.ptr;
+    for (std::uint64_t i = 0; i < d.len; ++i, sp += s.stride, dp += d.stride) *dp = *sp;
+}
+
 // Copies the leading block `shape` of `src` into `dst` (same element type,
 // any strides), lane by lane along the destination's smallest-stride axis.
 // Elements are moved whole, so the copy is bit-exact.
@@ -92,20 +105,10 @@ void copy_over(const ArrayView<const T>& src, const ArrayView<T>& dst, const std
                     for (std::size_t k = 0; k < N; ++k) drow[k] = srow[k];
                 return;
             }
-            for (std::size_t k = 0; k < N; ++k) {
-                const Lane<T> dl = d.lane(k);
-                const Lane<const T> sl = s.lane(k);
-                for (std::uint64_t i = 0; i < dl.len; ++i) dl[i] = sl[i];
-            }
+            for (std::size_t k = 0; k < N; ++k) copy_lane(d.lane(k), s.lane(k));
         },
         [] { return None{}; },
-        [](None, const Lane<T>& d, const Lane<const T>& s) {
-            if (d.stride == 1 && s.stride == 1) {
-                std::copy(s.ptr, s.ptr + s.len, d.ptr);
-                return;
-            }
-            for (std::uint64_t i = 0; i < d.len; ++i) d[i] = s[i];
-        },
+        [](None, const Lane<T>& d, const Lane<const T>& s) { copy_lane(d, s); },
         lane_side(dp, dinfo), lane_side(sp, sinfo));
 }
 
@@ -123,6 +126,10 @@ void fill_zero(const ArrayView<T>& dst) {
     constexpr std::size_t N = CHUNK<T>;
     struct None {};
     auto clear = [](const Lane<T>& l) {
+        if (l.stride == 1) {
+            std::fill(l.ptr, l.ptr + l.len, T{});
+            return;
+        }
         for (std::uint64_t i = 0; i < l.len; ++i) l[i] = T{};
     };
     run_lane_pass<N>(
