@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Lifting transform speed: lwt/ilwt (CDF5_3, level 3, all axes) against a pure
-parallel copy (lwt at level 0, the memory-bandwidth yardstick of the same run)
+parallel copy (lwt over no axes, the memory-bandwidth yardstick of the same run;
+level 0 would mean the maximum level)
 and against PyWavelets wavedecn/waverecn ('bior2.2', mode 'symmetric').
 
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_lwt.py [--quick]
@@ -34,7 +35,7 @@ def measure(shape, dtype, with_pywt):
     out = np.empty_like(x)
     c = v.lwt(W, x, level=3)
     r = {
-        "copy": harness.median_time(lambda: v.lwt(W, x, level=0, out=out)),
+        "copy": harness.median_time(lambda: v.lwt(W, x, axes=(), out=out)),
         "lwt": harness.median_time(lambda: v.lwt(W, x, level=3, out=out)),
         "ilwt": harness.median_time(lambda: v.ilwt(W, c, level=3, out=out)),
     }
