@@ -2,6 +2,8 @@
 #define VORL_NUMPY_DEFINE_API
 #include "common.hpp"
 
+#include "dwt/driver.hpp"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -615,6 +617,15 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
         if (ELEMS[k] == elem) typenum = ELEM_NPY[k];
     Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
     return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
+}
+
+std::vector<std::uint64_t> dwt_expanded_shape(std::span<const std::uint64_t> shape,
+                                              std::span<const std::uint64_t> axes, std::uint64_t level, Wavelet w) {
+    try {
+        return dwt::get_transform_shape(shape, axes, level, width_of(w));
+    } catch (const ShapeOverflow& e) {
+        throw_error(PyExc_OverflowError, e.what());
+    }
 }
 
 Ref aligned_copy(PyArrayObject* arr) { return checked(PyArray_NewCopy(arr, NPY_CORDER)); }

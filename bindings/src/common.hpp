@@ -372,6 +372,16 @@ bool is_element_aligned(PyArrayObject* arr, std::size_t item_size, std::size_t a
 // unchanged), borrowed for writing.
 ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape);
 
+// ---------------------------------------------------------------------------
+// The convolution DWT's expanded shape
+
+// The expanded coefficient shape of a signal shape along `axes` (below the
+// number of dimensions; repeats count once) at `level` (used as given) for
+// the wavelet's filter width. An extent beyond 64 bits raises OverflowError
+// "transformed shape does not fit in 64 bits"; any level is answered at once.
+std::vector<std::uint64_t> dwt_expanded_shape(std::span<const std::uint64_t> shape,
+                                              std::span<const std::uint64_t> axes, std::uint64_t level, Wavelet w);
+
 // An aligned C-order copy of `arr` (a new reference).
 Ref aligned_copy(PyArrayObject* arr);
 

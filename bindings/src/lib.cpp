@@ -211,6 +211,30 @@ PyObject* max_level_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     });
 }
 
+constexpr const char* GET_DWT_SHAPE_POS[] = {"wavelet", "shape"};
+constexpr const char* GET_DWT_SHAPE_KW[] = {"axes", "level"};
+constexpr FnSpec GET_DWT_SHAPE_SPEC{"get_dwt_shape", GET_DWT_SHAPE_POS, GET_DWT_SHAPE_KW};
+
+PyObject* get_dwt_shape_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        const BoundArgs a = bind_args(GET_DWT_SHAPE_SPEC, args, nargs, kwnames);
+        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
+        const std::vector<std::uint64_t> shape = convert_arg("shape", [&] { return to_u64_list(a[1]); });
+        std::optional<ValOrVec> axes;
+        if (a[2] && a[2] != Py_None) axes = convert_arg("axes", [&] { return to_val_or_vec(a[2]); });
+        std::uint64_t level = 0;
+        if (a[3]) level = convert_arg("level", [&] { return to_u64(a[3]); });
+        const std::vector<std::uint64_t> list = normalize_axes(axes, shape.size());
+        if (level == 0) level = max_level_for_axes(width_of(w), shape, list);
+        const std::vector<std::uint64_t> expanded = dwt_expanded_shape(shape, list, level, w);
+        Ref tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(expanded.size())));
+        for (std::size_t k = 0; k < expanded.size(); ++k)
+            PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k),
+                             checked(PyLong_FromUnsignedLongLong(expanded[k])).release());
+        return tuple.release();
+    });
+}
+
 PyObject* max_level_nd_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         const BoundArgs a = bind_args(MAX_LEVEL_ND_SPEC, args, nargs, kwnames);
@@ -266,13 +290,43 @@ const char MAX_LEVEL_ND_DOC[] =
     "    The largest level that every transformed axis admits (0 when no axis\n"
     "    is transformed).";
 
+const char GET_DWT_SHAPE_DOC[] =
+    "get_dwt_shape(wavelet, shape, *, axes=None, level=0)\n"
+    "--\n"
+    "\n"
+    "Output shape of a forward (or adjoint-inverse) multi-level DWT.\n"
+    "\n"
+    "The non-periodic transforms pack the coefficients of all levels into one\n"
+    "expanded array, larger than the signal along every transformed axis. This\n"
+    "function gives its shape: the shape of the output of `dwt` and `idwt_adj`\n"
+    "(to be used before calling them) and of the input of `idwt` and `dwt_adj`.\n"
+    "\n"
+    "Parameters\n"
+    "----------\n"
+    "wavelet : Wavelet\n"
+    "    The wavelet whose filter width sets the band lengths.\n"
+    "shape : sequence of int\n"
+    "    Shape of the signal.\n"
+    "axes : int | sequence of int, optional\n"
+    "    Axes to be transformed; None means all axes.\n"
+    "level : int, optional\n"
+    "    Number of decomposition levels; 0 (the default) selects the maximum\n"
+    "    possible level.\n"
+    "\n"
+    "Returns\n"
+    "-------\n"
+    "tuple of int\n"
+    "    The expanded shape, one length per dimension of `shape`.";
+
 }  // namespace
 
-PyMethodDef LEVEL_METHODS[2] = {
+PyMethodDef LEVEL_METHODS[3] = {
     {"max_level", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(max_level_fn)),
      METH_FASTCALL | METH_KEYWORDS, MAX_LEVEL_DOC},
     {"max_level_nd", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(max_level_nd_fn)),
      METH_FASTCALL | METH_KEYWORDS, MAX_LEVEL_ND_DOC},
+    {"get_dwt_shape", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(get_dwt_shape_fn)),
+     METH_FASTCALL | METH_KEYWORDS, GET_DWT_SHAPE_DOC},
 };
 
 // ---------------------------------------------------------------------------
@@ -284,12 +338,19 @@ namespace {
 PyMethodDef* const FUNCTIONS[] = {
     &LEVEL_METHODS[0],  // max_level
     &LEVEL_METHODS[1],  // max_level_nd
-    // get_dwt_shape goes here
+    &LEVEL_METHODS[2],  // get_dwt_shape
     &LWT_METHODS[0],  // lwt
     &LWT_METHODS[1],  // ilwt
     &LWT_METHODS[2],  // lwt_adj
     &LWT_METHODS[3],  // ilwt_adj
-    // dwt, idwt, dwt_adj, idwt_adj, dwt_per, idwt_per, dwt_per_adj, idwt_per_adj go here
+    &DWT_METHODS[0],  // dwt
+    &DWT_METHODS[1],  // idwt
+    &DWT_METHODS[2],  // dwt_adj
+    &DWT_METHODS[3],  // idwt_adj
+    &DWT_METHODS[4],  // dwt_per
+    &DWT_METHODS[5],  // idwt_per
+    &DWT_METHODS[6],  // dwt_per_adj
+    &DWT_METHODS[7],  // idwt_per_adj
 };
 
 // Appends `name` to the module's __all__ (creating the list) and sets the

@@ -1,0 +1,452 @@
+// The convolution functions dwt, idwt, dwt_adj, idwt_adj (expanded
+// coefficient layout, with a boundary mode) and dwt_per, idwt_per,
+// dwt_per_adj, idwt_per_adj (periodic, output of the input's shape):
+// argument wrappers, typed entries per element type and the bodies that run
+// the drivers with the interpreter released.
+#include "common.hpp"
+#include "functions.hpp"
+
+#include "dwt/dispatch.hpp"
+#include "dwt/driver.hpp"
+
+namespace vorl::py {
+
+namespace {
+
+enum class DwtOp { Forward, Inverse, AdjForward, AdjInverse };
+
+constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of shape.";
+
+// Builds the non-periodic transform record and runs the driver entry of `Op`
+// with the calling thread detached from the interpreter (re-attached on every
+// path). The axes are below the signal's number of dimensions; the level is
+// the resolved one.
+template <class T, DwtOp Op>
+void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<const T>& input,
+                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    Detached detached;
+    const dwt::DwtDispatch<T>& d = dwt::dwt_dispatch<T>();
+    const std::size_t k = index_of(w);
+    const dwt::WaveletTransform<T> t{
+        .adjoint_forward = d.adjoint_forward[k],
+        .adjoint_inverse = d.adjoint_inverse[k],
+        .forward = d.forward[k],
+        .inverse = d.inverse[k],
+        .filter_width = WIDTH[k],
+        .bc = bc,
+    };
+    if constexpr (Op == DwtOp::Forward) dwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == DwtOp::Inverse) dwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == DwtOp::AdjForward) dwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+    else dwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+}
+
+// The periodic twin: no boundary mode, the level as the caller gave it.
+template <class T, DwtOp Op>
+void run_per_with_lock_released(Wavelet w, const ArrayView<const T>& input, const ArrayView<T>& output,
+                                std::span<const std::uint64_t> axes, std::uint64_t level) {
+    Detached detached;
+    const dwt::DwtPerDispatch<T>& d = dwt::dwt_per_dispatch<T>();
+    const std::size_t k = index_of(w);
+    const dwt::WaveletTransformPer<T> t{
+        .adjoint_forward = d.adjoint_forward[k],
+        .adjoint_inverse = d.adjoint_inverse[k],
+        .forward = d.forward[k],
+        .inverse = d.inverse[k],
+        .filter_width = WIDTH[k],
+    };
+    if constexpr (Op == DwtOp::Forward) dwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == DwtOp::Inverse) dwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == DwtOp::AdjForward) dwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+    else dwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+}
+
+// A new zero-filled C-order output of a computed or requested shape. An extent
+// that NumPy cannot hold (above its largest index) gets NumPy's own error for
+// it; every other failure is NumPy's, unchanged.
+ArrayBorrow new_output_of_shape(Elem elem, std::span<const std::uint64_t> shape) {
+    for (std::uint64_t n : shape)
+        if (n > static_cast<std::uint64_t>(NPY_MAX_INTP)) throw_error(PyExc_ValueError, "Maximum allowed dimension exceeded");
+    return new_output_array(elem, shape);
+}
+
+// Writes zeros into every element of an output array, whatever its strides.
+void zero_fill(const ArrayBorrow& out) {
+    Ref zero = checked(PyLong_FromLong(0));
+    if (PyArray_FillWithScalar(out.array(), zero.get()) < 0) throw_py();
+}
+
+// The input's data as an element-aligned view: the array itself, or an
+// aligned C-order copy (held in `keep`) when its data or strides are not
+// aligned for T.
+template <class T>
+ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
+    PyArrayObject* source = x.array();
+    if (!is_element_aligned(source, sizeof(T), alignof(T))) {
+        keep = aligned_copy(source);
+        source = reinterpret_cast<PyArrayObject*>(keep.get());
+    }
+    return view_of<const T>(source);
+}
+
+// Typed entry of dwt and idwt_adj: `x` holds the signal, the output the
+// expanded coefficients. Owns the borrows of `x` and `out` and releases them
+// (output first) on every path.
+template <class T, DwtOp Op>
+PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
+                               const std::optional<ValOrVec>& axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> shape = x.shape();
+    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
+    if (level == 0) level = max_level_for_axes(width_of(w), shape, axis_list);
+    const std::vector<std::uint64_t> expected = dwt_expanded_shape(shape, axis_list, level, w);
+    if (out) {
+        const std::vector<std::uint64_t> out_shape = out->shape();
+        if (out_shape != expected)
+            throw_error(PyExc_ValueError,
+                        format("Expected an output shape: {}, from transformed input shape: {}, got {}",
+                               format_shape(expected), format_shape(shape), format_shape(out_shape)));
+        check_output_layout(*out);
+    }
+    const bool given = out.has_value();
+    ArrayBorrow output = given ? std::move(*out) : new_output_of_shape(elem_of<T>::value, expected);
+    if (x.empty()) {
+        // The transform of an empty signal: every coefficient is zero (a new
+        // array already is).
+        if (given && !output.empty()) zero_fill(output);
+        return output.new_ref().release();
+    }
+    Ref copy;
+    const ArrayView<const T> in = input_view<T>(x, copy);
+    const ArrayView<T> result = view_of<T>(output.array());
+    if (shape.empty()) {
+        *result.data = *in.data;  // no axis to transform: the level-0 result
+    } else {
+        const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
+        run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+    }
+    return output.new_ref().release();
+}
+
+// Typed entry of idwt and dwt_adj: `x` holds the expanded coefficients, the
+// output (given as an array or as the signal shape) the signal. The driver
+// synthesises in a private workspace of its own and only reads `x`.
+template <class T, DwtOp Op>
+PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, BoundaryCondition bc,
+                               const std::optional<ValOrVec>& axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> x_shape = x.shape();
+    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, x_shape.size());
+    const auto* requested = std::get_if<std::vector<std::uint64_t>>(&out);
+    // Every axis must exist in the output too (it is the signal that fixes
+    // the expanded shape).
+    const std::size_t out_ndim =
+        requested ? requested->size() : static_cast<std::size_t>(std::get<ArrayBorrow>(out).ndim());
+    for (std::uint64_t a : axis_list)
+        if (a >= out_ndim) throw_error(PyExc_ValueError, AXIS_ERROR);
+    ArrayBorrow output =
+        requested ? new_output_of_shape(elem_of<T>::value, *requested) : std::move(std::get<ArrayBorrow>(out));
+    const std::vector<std::uint64_t> out_shape = output.shape();
+    if (level == 0) level = max_level_for_axes(width_of(w), out_shape, axis_list);
+    const std::vector<std::uint64_t> expected = dwt_expanded_shape(out_shape, axis_list, level, w);
+    if (x_shape != expected)
+        throw_error(PyExc_ValueError,
+                    format("Expected an input shape: {}, from transformed output shape: {}, got {}",
+                           format_shape(expected), format_shape(out_shape), format_shape(x_shape)));
+    if (!requested) check_output_layout(output);
+    if (output.empty()) return output.new_ref().release();  // nothing to synthesise
+    Ref copy;
+    const ArrayView<const T> in = input_view<T>(x, copy);
+    const ArrayView<T> result = view_of<T>(output.array());
+    if (out_shape.empty()) {
+        *result.data = *in.data;
+    } else {
+        const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
+        run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+    }
+    return output.new_ref().release();
+}
+
+// Typed entry of the four periodic functions: the output has the input's
+// shape and the driver resolves level 0.
+template <class T, DwtOp Op>
+PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
+                         const std::optional<ValOrVec>& axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> shape = x.shape();
+    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
+    if (out) {
+        const std::vector<std::uint64_t> out_shape = out->shape();
+        if (out_shape != shape)
+            throw_error(PyExc_ValueError, format("Output shape: {}, is not equal to input shape: {}",
+                                                 format_shape(out_shape), format_shape(shape)));
+        check_output_layout(*out);
+    }
+    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
+    if (!x.empty()) {
+        Ref copy;
+        const ArrayView<const T> in = input_view<T>(x, copy);
+        const ArrayView<T> result = view_of<T>(output.array());
+        if (shape.empty()) {
+            *result.data = *in.data;
+        } else {
+            const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
+            run_per_with_lock_released<T, Op>(w, in, result, distinct, level);
+        }
+    }
+    return output.new_ref().release();
+}
+
+// ---------------------------------------------------------------------------
+// Wrappers
+
+constexpr const char* DWT_POS[] = {"wavelet", "x"};
+constexpr const char* DWT_KW[] = {"bc", "axes", "level", "out"};
+constexpr const char* IDWT_POS[] = {"wavelet", "x", "out"};
+constexpr const char* IDWT_KW[] = {"bc", "axes", "level"};
+constexpr const char* PER_KW[] = {"axes", "level", "out"};
+
+template <DwtOp Op>
+constexpr bool is_forward_shaped() {
+    return Op == DwtOp::Forward || Op == DwtOp::AdjInverse;
+}
+
+template <DwtOp Op>
+constexpr const char* dwt_name() {
+    if constexpr (Op == DwtOp::Forward) return "dwt";
+    else if constexpr (Op == DwtOp::Inverse) return "idwt";
+    else if constexpr (Op == DwtOp::AdjForward) return "dwt_adj";
+    else return "idwt_adj";
+}
+
+template <DwtOp Op>
+constexpr const char* per_name() {
+    if constexpr (Op == DwtOp::Forward) return "dwt_per";
+    else if constexpr (Op == DwtOp::Inverse) return "idwt_per";
+    else if constexpr (Op == DwtOp::AdjForward) return "dwt_per_adj";
+    else return "idwt_per_adj";
+}
+
+template <DwtOp Op>
+PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        if constexpr (is_forward_shaped<Op>()) {
+            static constexpr FnSpec spec{dwt_name<Op>(), DWT_POS, DWT_KW};
+            TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+            return dispatch_elem(a.x.elem(), [&]<class T>() {
+                return forward_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes,
+                                                   a.level);
+            });
+        } else {
+            static constexpr FnSpec spec{dwt_name<Op>(), IDWT_POS, IDWT_KW};
+            TransformArgs a = parse_transform_args(spec, OutKind::ShapeOrArray, args, nargs, kwnames);
+            return dispatch_elem(a.x.elem(), [&]<class T>() {
+                return inverse_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(*a.shape_or_out), a.bc,
+                                                   a.axes, a.level);
+            });
+        }
+    });
+}
+
+template <DwtOp Op>
+PyObject* per_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        static constexpr FnSpec spec{per_name<Op>(), DWT_POS, PER_KW};
+        TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+        return dispatch_elem(a.x.elem(), [&]<class T>() {
+            return periodic_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.axes, a.level);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Docstrings
+
+#define VORL_DWT_WAVELET_X                                                           \
+    "Parameters\n"                                                                   \
+    "----------\n"                                                                   \
+    "wavelet : Wavelet\n"                                                            \
+    "    The wavelet whose filter bank is applied.\n"                                \
+    "x : numpy.ndarray\n"                                                            \
+    "    Input array of dtype float32, float64, complex64 or complex128, with any\n" \
+    "    number of dimensions and any memory layout.\n"
+
+#define VORL_DWT_BC(twin)                                                     \
+    "bc : BoundaryCondition, optional\n"                                      \
+    "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric`" \
+    twin ".\n"
+
+#define VORL_DWT_AXES(header)                                  \
+    header "\n"                                                \
+    "    Axes to transform; None (the default) means all axes.\n"
+
+#define VORL_DWT_LEVEL                                                              \
+    "level : int, optional\n"                                                       \
+    "    Number of decomposition levels; 0 (the default) selects the maximum\n"    \
+    "    possible level.\n"
+
+#define VORL_DWT_LEVEL_OF_SIGNAL                                                    \
+    "level : int, optional\n"                                                       \
+    "    Number of decomposition levels; 0 (the default) selects the maximum\n"    \
+    "    possible level of the output (signal) shape.\n"
+
+#define VORL_DWT_OUT_EXPANDED                                                        \
+    "out : numpy.ndarray, optional\n"                                                \
+    "    Output array of shape `get_dwt_shape(wavelet, x.shape, axes=axes,\n"       \
+    "    level=level)` and of the dtype of `x`, written through its strides;\n"    \
+    "    None (the default) means that a new array is allocated.\n"                  \
+    "\n"                                                                             \
+    "Returns\n"                                                                      \
+    "-------\n"                                                                      \
+    "numpy.ndarray\n"                                                                \
+    "    The coefficients of all levels in the expanded shape (`out` itself when\n" \
+    "    it is given).\n"
+
+#define VORL_DWT_OUT_SIGNAL                                                              \
+    "out : numpy.ndarray | sequence of int\n"                                            \
+    "    Either the output array, of the signal shape and the dtype of `x`, or a\n"     \
+    "    sequence of ints giving the signal shape, in which case a new array is\n"      \
+    "    allocated.\n"
+
+#define VORL_DWT_RETURNS_SIGNAL                                                          \
+    "\n"                                                                                 \
+    "Returns\n"                                                                          \
+    "-------\n"                                                                          \
+    "numpy.ndarray\n"                                                                    \
+    "    The result in the signal shape (`out` itself when it is an array).\n"          \
+    "\n"                                                                                 \
+    "Notes\n"                                                                            \
+    "-----\n"                                                                            \
+    "This function will always allocate an internal copy of the `x` array for its workspace."
+
+#define VORL_PER_TAIL                                                                 \
+    "axes : int | sequence of int, optional\n"                                        \
+    "    Axes to transform; None (the default) means all axes.\n" VORL_DWT_LEVEL      \
+    "out : numpy.ndarray, optional\n"                                                 \
+    "    Output array with the shape and dtype of `x`, written through its\n"        \
+    "    strides; None (the default) means that a new array is allocated.\n"          \
+    "\n"                                                                              \
+    "Returns\n"                                                                       \
+    "-------\n"                                                                       \
+    "numpy.ndarray\n"                                                                 \
+    "    The result, with the shape of `x` (`out` itself when it is given).\n"
+
+const char DWT_DOC[] =
+    "dwt(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Forward multi-level Discrete Wavelet Transform (DWT).\n"
+    "\n"
+    "Convolution with the analysis filters and downsampling, with the signal\n"
+    "extended at its edges by the boundary mode. The coefficients of all levels\n"
+    "are packed into one expanded array, larger than the input along every\n"
+    "transformed axis: its shape equals `get_dwt_shape` of the input shape.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_DWT_BC("") VORL_DWT_AXES("axes : int | sequence of int, optional")
+        VORL_DWT_LEVEL VORL_DWT_OUT_EXPANDED;
+
+const char IDWT_DOC[] =
+    "idwt(wavelet, x, out, *, bc=BoundaryCondition.Symmetric, axes=None, level=0)\n"
+    "--\n"
+    "\n"
+    "Inverse multi-level Discrete Wavelet Transform (DWT).\n"
+    "\n"
+    "Reconstructs the signal from coefficients in the expanded shape that `dwt`\n"
+    "writes. The input has the expanded shape, the output the signal shape;\n"
+    "`out` is either the output array or a sequence of ints giving the signal\n"
+    "shape, in which case a new array is allocated.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_DWT_OUT_SIGNAL
+        VORL_DWT_BC(" and\n    must match the one of the forward transform")
+            VORL_DWT_AXES("axes : int | sequence of int, optional") VORL_DWT_LEVEL_OF_SIGNAL VORL_DWT_RETURNS_SIGNAL;
+
+const char DWT_ADJ_DOC[] =
+    "dwt_adj(wavelet, x, out, *, bc=BoundaryCondition.Symmetric, axes=None, level=0)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the forward Discrete Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `dwt`: with `dwt` it forms the adjoint\n"
+    "pair used by iterative solvers. The input has the expanded shape, the\n"
+    "output the signal shape; `out` is either the output array or a sequence of\n"
+    "ints giving the signal shape, in which case a new array is allocated.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_DWT_OUT_SIGNAL VORL_DWT_BC("")
+        VORL_DWT_AXES("axes : int | sequence of int, optional") VORL_DWT_LEVEL_OF_SIGNAL VORL_DWT_RETURNS_SIGNAL;
+
+const char IDWT_ADJ_DOC[] =
+    "idwt_adj(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the inverse Discrete Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `idwt`: with `idwt` it forms the adjoint\n"
+    "pair used by iterative solvers. The output is larger than the input: its\n"
+    "shape equals `get_dwt_shape` of the input shape.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_DWT_BC(" and\n    must match the one of the inverse transform")
+        VORL_DWT_AXES("axes : int or sequence of int, optional") VORL_DWT_LEVEL VORL_DWT_OUT_EXPANDED;
+
+const char DWT_PER_DOC[] =
+    "dwt_per(wavelet, x, *, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Forward multi-level periodic Discrete Wavelet Transform (DWT).\n"
+    "\n"
+    "Convolution with the analysis filters under circular (periodic) extension\n"
+    "of the signal; the output shape equals the input shape. Along each\n"
+    "transformed axis a level leaves the approximation band (ceil(n/2) samples)\n"
+    "first and the detail band after it; the next level works on the\n"
+    "approximation bands.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
+
+const char IDWT_PER_DOC[] =
+    "idwt_per(wavelet, x, *, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Inverse multi-level periodic Discrete Wavelet Transform (DWT).\n"
+    "\n"
+    "Reconstructs the signal from coefficients laid out as `dwt_per` writes\n"
+    "them, under circular (periodic) extension; the output shape equals the\n"
+    "input shape.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
+
+const char DWT_PER_ADJ_DOC[] =
+    "dwt_per_adj(wavelet, x, *, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the forward periodic Discrete Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `dwt_per`: with `dwt_per` it forms the\n"
+    "adjoint pair used by iterative solvers. Circular (periodic) extension; the\n"
+    "output shape equals the input shape.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
+
+const char IDWT_PER_ADJ_DOC[] =
+    "idwt_per_adj(wavelet, x, *, axes=None, level=0, out=None)\n"
+    "--\n"
+    "\n"
+    "Adjoint of the inverse periodic Discrete Wavelet Transform.\n"
+    "\n"
+    "Computes the adjoint (transpose) of `idwt_per`: with `idwt_per` it forms\n"
+    "the adjoint pair used by iterative solvers. Circular (periodic) extension;\n"
+    "the output shape equals the input shape.\n"
+    "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
+
+template <DwtOp Op>
+PyCFunction dwt_entry_point() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dwt_function<Op>));
+}
+
+template <DwtOp Op>
+PyCFunction per_entry_point() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(per_function<Op>));
+}
+
+}  // namespace
+
+PyMethodDef DWT_METHODS[8] = {
+    {"dwt", dwt_entry_point<DwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
+    {"idwt", dwt_entry_point<DwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
+    {"dwt_adj", dwt_entry_point<DwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
+    {"idwt_adj", dwt_entry_point<DwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
+    {"dwt_per", per_entry_point<DwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
+    {"idwt_per", per_entry_point<DwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
+    {"dwt_per_adj", per_entry_point<DwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
+    {"idwt_per_adj", per_entry_point<DwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
+};
+
+}  // namespace vorl::py
