@@ -111,6 +111,17 @@ inline void check_per_bands(std::size_t s_len, std::size_t d_len, std::size_t n,
     if (n != s_len + d_len) fail_equal(n, s_len + d_len, "'s.len()` + `d.len()' must be equal to `x.len()'", loc);
 }
 
+// One synthesis output from H consecutive band samples starting at s and d,
+// with the taps K0, K0 - 2, ..., in that order:
+// ((+0 + (lo[K0] s[0] + hi[K0] d[0])) + (lo[K0-2] s[1] + hi[K0-2] d[1])) + ...
+template <std::size_t K0, std::size_t H, class C, class T>
+inline T synthesis_sum(const C* lo, const C* hi, const T* s, const T* d) {
+    T acc{};
+#pragma GCC unroll 11
+    for (std::size_t r = 0; r < H; ++r) acc = add(acc, add(mul(lo[K0 - 2 * r], s[r]), mul(hi[K0 - 2 * r], d[r])));
+    return acc;
+}
+
 template <std::size_t N>
 constexpr void check_width() {
     static_assert(N >= 2 && N <= 22 && N % 2 == 0, "filter widths are even, 2 to 22");
@@ -210,22 +221,26 @@ void dwt_inverse(const std::array<double, N>& lowpass, const std::array<double, 
 
     const Taps<C, N> f = load_taps<C>(lowpass, highpass);
     constexpr std::size_t p = (N / 2) % 2;
-    constexpr std::size_t o = N - 1 - p;
     constexpr std::size_t h = N / 2;
     const std::size_t n = x.size();
     const T* sp = s.data();
     const T* dp = d.data();
-    for (std::size_t j = 0; j < n; ++j) {
+    // x[j] starts at tap N - 1 when j + p is even and at N - 2 otherwise.
+    // Outputs go in pairs (tap N - 2, then N - 1) on the same band samples; with
+    // p = 0 x[0] comes first alone, and a last odd one out follows alone.
+    std::size_t j = 0;
+    if (p == 0 && n > 0) {
+        x[0] = synthesis_sum<N - 1, h>(f.lo, f.hi, sp, dp);
+        j = 1;
+    }
+    for (; j + 1 < n; j += 2) {
         const std::size_t i0 = (j + 1 - p) / 2;
-        const std::size_t k0 = j + o - 2 * i0;
-        T acc{};
-#pragma GCC unroll 11
-        for (std::size_t q = 0; q < h; ++q) {
-            const std::size_t k = k0 - 2 * q;
-            const T term = add(mul(f.lo[k], sp[i0 + q]), mul(f.hi[k], dp[i0 + q]));
-            acc = add(acc, term);
-        }
-        x[j] = acc;
+        x[j] = synthesis_sum<N - 2, h>(f.lo, f.hi, sp + i0, dp + i0);
+        x[j + 1] = synthesis_sum<N - 1, h>(f.lo, f.hi, sp + i0, dp + i0);
+    }
+    if (j < n) {
+        const std::size_t i0 = (j + 1 - p) / 2;
+        x[j] = synthesis_sum<N - 2, h>(f.lo, f.hi, sp + i0, dp + i0);
     }
 }
 
@@ -378,19 +393,17 @@ void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<doub
         // The first (largest) tap of the parity of t + q, and its band index.
         const std::int64_t k0 = ((t + q) % 2 == 1) ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
         const std::int64_t i0 = (t + q - k0) / 2;  // exact: t + q - k0 is even
-        T acc{};
         if (i0 >= 0 && i0 + h - 1 < mm) {
-#pragma GCC unroll 11
-            for (std::int64_t r = 0; r < h; ++r) {
-                const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
-                acc = add(acc, add(mul(f.lo[k], sp[i0 + r]), mul(f.hi[k], dp[i0 + r])));
-            }
-        } else {
-            for (std::int64_t r = 0; r < h; ++r) {
-                const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
-                const std::int64_t i = boundary_detail::periodic_index(i0 + r, mm);
-                acc = add(acc, add(mul(f.lo[k], sp[i]), mul(f.hi[k], dp[i])));
-            }
+            x[t] = k0 == static_cast<std::int64_t>(N) - 1
+                       ? synthesis_sum<N - 1, N / 2>(f.lo, f.hi, sp + i0, dp + i0)
+                       : synthesis_sum<N - 2, N / 2>(f.lo, f.hi, sp + i0, dp + i0);
+            continue;
+        }
+        T acc{};
+        for (std::int64_t r = 0; r < h; ++r) {
+            const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
+            const std::int64_t i = boundary_detail::periodic_index(i0 + r, mm);
+            acc = add(acc, add(mul(f.lo[k], sp[i]), mul(f.hi[k], dp[i])));
         }
         x[t] = acc;
     }
