@@ -1,7 +1,7 @@
 // Lifting schemes of the biorthogonal and CDF wavelets.
 #pragma once
 
-#include "bior.hpp"
+#include "../bior.hpp"  // the wavelet types (this file's own name shadows it)
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

@@ -1,7 +1,7 @@
 // Lifting schemes of the coiflet wavelets.
 #pragma once
 
-#include "coiflet.hpp"
+#include "../coiflet.hpp"  // the wavelet types (this file's own name shadows it)
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

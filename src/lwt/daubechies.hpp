@@ -1,7 +1,7 @@
 // Lifting schemes of the daubechies wavelets.
 #pragma once
 
-#include "daubechies.hpp"
+#include "../daubechies.hpp"  // the wavelet types (this file's own name shadows it)
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

@@ -1,7 +1,7 @@
 // Lifting schemes of the symlet wavelets.
 #pragma once
 
-#include "symlet.hpp"
+#include "../symlet.hpp"  // the wavelet types (this file's own name shadows it)
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {
