@@ -99,12 +99,16 @@ T make(double re, double im) {
     else return T(real_t<T>(re), real_t<T>(im));
 }
 
+// Uniform samples in [-1, 1], or (signed_zeros) samples drawn from
+// {+0, -0, +-0.5, +-1}, which exercise the signs of zero results.
 template <class T>
-std::vector<T> random_band(std::mt19937& rng, std::size_t n) {
+std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros = false) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const double few[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
     std::vector<T> v(n);
     for (auto& x : v) {
-        const double re = u(rng), im = u(rng);
+        const double re = signed_zeros ? few[pick(rng)] : u(rng), im = signed_zeros ? few[pick(rng)] : u(rng);
         x = make<T>(re, im);
     }
     return v;
@@ -112,7 +116,7 @@ std::vector<T> random_band(std::mt19937& rng, std::size_t n) {
 
 template <class T>
 bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 template <class T>
@@ -274,16 +278,17 @@ TYPED_TEST(LiftingSchemeTest, MatchesReferenceBitForBit) {
             for (std::size_t p : {0, 1})
                 for (BC bc : ALL_MODES)
                     for (Op op : ALL_OPS)
-                        for (Body body : bodies()) {
-                            auto s = random_band<T>(rng, n_d + p), d = random_band<T>(rng, n_d);
+                        for (Body body : bodies())
+                            for (bool zeros : {false, true}) {
+                            auto s = random_band<T>(rng, n_d + p, zeros), d = random_band<T>(rng, n_d, zeros);
                             auto rs = s, rd = d;
                             run<W, T>(op, body, s, d, bc);
                             ref_any<W, T>(op, body, rs, rd, bc);
                             ASSERT_TRUE(bits_equal(s, rs) && bits_equal(d, rd))
                                 << type_name<T>() << " " << op_name(op) << " " << BOUNDARY_NAMES[int(bc)]
                                 << " n_s=" << n_d + p << " n_d=" << n_d
-                                << (body == Body::Avx2 ? " avx2" : " portable");
-                        }
+                                << (body == Body::Avx2 ? " avx2" : " portable") << (zeros ? " zeros" : "");
+                            }
     });
 }
 
