@@ -113,8 +113,7 @@ TEST(DwtDriver, AdjointsAndRoundTrip) {
                 // idwt and idwt_adj
                 par_inverse_ndarray_multilevel<T>(t, c_order_view(fx.data(), ex).as_const(),
                                                   c_order_view(rx.data(), c.shape), c.axes, c.level);
-                if (bc != BoundaryCondition::Zero && bc != BoundaryCondition::Smooth && bc != BoundaryCondition::Antireflect)
-                    for (std::size_t k = 0; k < x.size(); ++k) ASSERT_NEAR(rx[k], x[k], 1e-9);
+                for (std::size_t k = 0; k < x.size(); ++k) ASSERT_NEAR(rx[k], x[k], 1e-9);
                 const auto z = random_vec<T>(prod(c.shape), 3);
                 par_adj_inverse_ndarray_multilevel<T>(t, c_order_view(const_cast<T*>(z.data()), c.shape).as_const(),
                                                       c_order_view(iy.data(), ex), c.axes, c.level);
