@@ -21,11 +21,14 @@ WIDTHS = [2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 8, 10, 12, 12, 18,
 MODES = ["Zero", "Periodic", "Constant", "Symmetric", "Reflect", "Antisymmetric", "Smooth", "Antireflect"]
 
 # The functions present so far, in the order the module adds them.
-FUNCTIONS = ["max_level", "max_level_nd", "lwt", "ilwt", "lwt_adj", "ilwt_adj"]
+FUNCTIONS = ["max_level", "max_level_nd", "get_dwt_shape", "lwt", "ilwt", "lwt_adj", "ilwt_adj",
+             "dwt", "idwt", "dwt_adj", "idwt_adj", "dwt_per", "idwt_per", "dwt_per_adj", "idwt_per_adj"]
 
 SIGNATURES = {
     "max_level": ("(wavelet, n)", "Maximum decomposition levels for a 1-D signal."),
     "max_level_nd": ("(wavelet, shape, *, axes=None)", "Maximum decomposition levels for an N-D signal."),
+    "get_dwt_shape": ("(wavelet, shape, *, axes=None, level=0)",
+                      "Output shape of a forward (or adjoint-inverse) multi-level DWT."),
     "lwt": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
             "Forward multi-level Lifting Wavelet Transform (LWT)."),
     "ilwt": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
@@ -34,18 +37,51 @@ SIGNATURES = {
                 "Adjoint of the forward Lifting Wavelet Transform."),
     "ilwt_adj": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
                  "Adjoint of the inverse Lifting Wavelet Transform."),
+    "dwt": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+            "Forward multi-level Discrete Wavelet Transform (DWT)."),
+    "idwt": ("(wavelet, x, out, *, bc=BoundaryCondition.Symmetric, axes=None, level=0)",
+             "Inverse multi-level Discrete Wavelet Transform (DWT)."),
+    "dwt_adj": ("(wavelet, x, out, *, bc=BoundaryCondition.Symmetric, axes=None, level=0)",
+                "Adjoint of the forward Discrete Wavelet Transform."),
+    "idwt_adj": ("(wavelet, x, *, bc=BoundaryCondition.Symmetric, axes=None, level=0, out=None)",
+                 "Adjoint of the inverse Discrete Wavelet Transform."),
+    "dwt_per": ("(wavelet, x, *, axes=None, level=0, out=None)",
+                "Forward multi-level periodic Discrete Wavelet Transform (DWT)."),
+    "idwt_per": ("(wavelet, x, *, axes=None, level=0, out=None)",
+                 "Inverse multi-level periodic Discrete Wavelet Transform (DWT)."),
+    "dwt_per_adj": ("(wavelet, x, *, axes=None, level=0, out=None)",
+                    "Adjoint of the forward periodic Discrete Wavelet Transform."),
+    "idwt_per_adj": ("(wavelet, x, *, axes=None, level=0, out=None)",
+                     "Adjoint of the inverse periodic Discrete Wavelet Transform."),
 }
 
 # Parameter header lines each function's docstring lists, in order.
 PARAMETERS = {
     "max_level": ["wavelet : Wavelet", "n : int"],
     "max_level_nd": ["wavelet : Wavelet", "shape : sequence of int", "axes : int | sequence of int, optional"],
+    "get_dwt_shape": ["wavelet : Wavelet", "shape : sequence of int", "axes : int | sequence of int, optional",
+                      "level : int, optional"],
 }
 for _name in ("lwt", "ilwt", "lwt_adj", "ilwt_adj"):
     PARAMETERS[_name] = ["wavelet : Wavelet", "x : numpy.ndarray", "bc : BoundaryCondition, optional",
                          "axes : int | sequence of int, optional", "level : int, optional",
                          "out : numpy.ndarray, optional"]
-RETURNS = {"max_level": "int", "max_level_nd": "int"}
+for _name in ("dwt", "idwt_adj"):
+    PARAMETERS[_name] = ["wavelet : Wavelet", "x : numpy.ndarray", "bc : BoundaryCondition, optional",
+                         "axes : int | sequence of int, optional", "level : int, optional",
+                         "out : numpy.ndarray, optional"]
+PARAMETERS["idwt_adj"][3] = "axes : int or sequence of int, optional"
+for _name in ("idwt", "dwt_adj"):
+    PARAMETERS[_name] = ["wavelet : Wavelet", "x : numpy.ndarray", "out : numpy.ndarray | sequence of int",
+                         "bc : BoundaryCondition, optional", "axes : int | sequence of int, optional",
+                         "level : int, optional"]
+for _name in ("dwt_per", "idwt_per", "dwt_per_adj", "idwt_per_adj"):
+    PARAMETERS[_name] = ["wavelet : Wavelet", "x : numpy.ndarray", "axes : int | sequence of int, optional",
+                         "level : int, optional", "out : numpy.ndarray, optional"]
+RETURNS = {"max_level": "int", "max_level_nd": "int", "get_dwt_shape": "tuple of int"}
+# Functions whose docstring ends with a Notes section after Returns.
+NOTES = {"idwt": "This function will always allocate an internal copy of the `x` array for its workspace.",
+         "dwt_adj": "This function will always allocate an internal copy of the `x` array for its workspace."}
 
 WAVELET_DOC = """Wavelets supported for transformations.
 
@@ -125,6 +161,28 @@ def test_function_definition(name):
     assert lines[lines.index("Returns") + 3].startswith("    ")
     # max_level alone has no description paragraph between summary and parameters.
     assert (lines[2] == "Parameters") == (name == "max_level")
+    if name in NOTES:
+        assert lines[-3:] == ["Notes", "-----", NOTES[name]]
+    else:
+        assert "Notes" not in lines
+
+
+def test_signature_kinds_of_transforms():
+    # The defaults of bc are class members, which inspect of older Pythons
+    # cannot rebuild from a text signature: the kinds are read with ast.
+    import ast
+
+    def kinds(f):
+        args = ast.parse("def f" + f.__text_signature__ + ": pass").body[0].args
+        return [a.arg for a in args.args], [a.arg for a in args.kwonlyargs], len(args.defaults)
+
+    assert kinds(m.dwt) == (["wavelet", "x"], ["bc", "axes", "level", "out"], 0)
+    assert kinds(m.idwt) == (["wavelet", "x", "out"], ["bc", "axes", "level"], 0)
+    assert kinds(m.dwt_adj) == kinds(m.idwt)
+    assert kinds(m.idwt_adj) == kinds(m.dwt)
+    for f in (m.dwt_per, m.idwt_per, m.dwt_per_adj, m.idwt_per_adj):
+        assert kinds(f) == (["wavelet", "x"], ["axes", "level", "out"], 0)
+    assert kinds(m.get_dwt_shape) == (["wavelet", "shape"], ["axes", "level"], 0)
 
 
 def test_inspect_signature_of_level_functions():
