@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "wavelets.hpp"  // first: declares the wavelet types the scheme headers name
+#include "wavelets.hpp"
 #include "lwt/bior.hpp"
 #include "lwt/coiflet.hpp"
 #include "lwt/daubechies.hpp"
@@ -264,7 +264,8 @@ const std::vector<std::size_t>& odds_lengths() {
 template <class W>
 class LiftingSchemeTest : public ::testing::Test {};
 
-using SchemeList = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap>;
+using SchemeList = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap, CDF9_7, Daubechies1,
+                                     Daubechies2, Daubechies3, Symlet4, Symlet5, Coiflet2, Bior1_3, Bior3_1, Bior1_5>;
 TYPED_TEST_SUITE(LiftingSchemeTest, SchemeList);
 
 // Every operation, body, element type, mode and length agrees bit for bit with
@@ -346,9 +347,18 @@ TYPED_TEST(LiftingSchemeTest, AdjointsAreExactTransposes) {
                             return cols;
                         };
                         const auto m = matrix(op), a = matrix(adj);
+                        // Rounding errors scale with the largest intermediate value, which the
+                        // steps can grow well beyond the final entries (Symlet5's taps reach 6.6).
                         double big = 1;
                         for (auto& c : m)
                             for (double x : c) big = std::max(big, std::abs(x));
+                        double growth = 1;
+                        for (const LiftingStep& st : LiftingScheme<W>::steps) {
+                            double sum = 0;
+                            for (std::size_t t = 0; t < st.ntaps; ++t) sum += std::abs(st.taps[t].coeff);
+                            growth *= 1 + sum;
+                        }
+                        big = std::max(big, growth);
                         for (std::size_t i = 0; i < n; ++i)
                             for (std::size_t k = 0; k < n; ++k)
                                 ASSERT_NEAR(a[k][i], m[i][k], tol * big)
