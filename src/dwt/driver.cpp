@@ -108,7 +108,6 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
                                    const std::vector<std::uint64_t>& in_shape,
                                    const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
                                    std::uint64_t level, std::uint64_t w) {
-    constexpr std::size_t N = CHUNK<T>;
     if (level == 0) {
         copy_over(input, output, out_shape);
         return;
@@ -132,26 +131,10 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
             if (!p.applied[a]) continue;
             const std::uint64_t n = p.n[a], m = p.m[a];
             block[a] = p.region[a];
-            auto chunk_scratch = [&] { return pass.scratch(N, n, m, m); };
-            auto lane_scratch = [&] { return pass.scratch(1, n, m, m); };
-            auto [dp, dinfo] = lane_parts_from_ndarray(output, block, a);
-            if (first) {
-                auto [sp, sinfo] = lane_parts_from_ndarray(input, in_shape, a);
-                run_lane_pass<N>(
-                    chunk_scratch,
-                    [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
-                        pass.analysis(s, src, dst);
-                    },
-                    lane_scratch,
-                    [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
-                    lane_side(sp, sinfo), lane_side(dp, dinfo));
-                first = false;
-            } else {
-                run_lane_pass<N>(
-                    chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
-                    lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
-                    lane_side(dp, dinfo));
-            }
+            run_analysis_pass<T>(
+                pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); }, first ? &input : nullptr,
+                in_shape, output, block, a);
+            first = false;
         }
     }
 }
@@ -161,7 +144,6 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<T>& workspa
                                    const std::vector<std::uint64_t>& in_shape,
                                    const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
                                    std::uint64_t level, std::uint64_t w) {
-    constexpr std::size_t N = CHUNK<T>;
     const std::vector<std::uint64_t> axes = axis_set(axes_list);
     const std::vector<LevelPlan> plan = plan_levels(out_shape, in_shape, axes, level, w);
     for (std::size_t j = plan.size(); j-- > 0;) {
@@ -172,12 +154,8 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<T>& workspa
         for (auto a : axes) {
             if (!p.applied[a]) continue;
             const std::uint64_t n = p.n[a], m = p.m[a];
-            auto [dp, dinfo] = lane_parts_from_ndarray(workspace, block, a);
-            run_lane_pass<N>(
-                [&] { return pass.scratch(N, n, m, m); },
-                [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
-                [&] { return pass.scratch(1, n, m, m); },
-                [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); }, lane_side(dp, dinfo));
+            run_synthesis_pass<T>(pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); }, workspace,
+                                  block, a);
             block[a] = n;
         }
     }
@@ -253,23 +231,6 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 
-#define VORL_DWT_ENTRIES(T)                                                                               \
-    template void par_forward_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
-                                                    std::uint64_t);                                        \
-    template void par_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
-                                                    std::uint64_t);                                        \
-    template void par_adj_forward_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
-                                                        std::span<const std::uint64_t>, std::uint64_t);    \
-    template void par_adj_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
-                                                        std::span<const std::uint64_t>, std::uint64_t);
-
-VORL_DWT_ENTRIES(float)
-VORL_DWT_ENTRIES(double)
-VORL_DWT_ENTRIES(std::complex<float>)
-VORL_DWT_ENTRIES(std::complex<double>)
+VORL_ENTRY_POINTS(WaveletTransform)
 
 }  // namespace vorl::dwt

@@ -65,23 +65,6 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
     same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward), input, output, axes, level);
 }
 
-#define VORL_DWT_PER_ENTRIES(T)                                                                               \
-    template void par_forward_ndarray_multilevel<T>(const WaveletTransformPer<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,      \
-                                                    std::uint64_t);                                           \
-    template void par_inverse_ndarray_multilevel<T>(const WaveletTransformPer<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,      \
-                                                    std::uint64_t);                                           \
-    template void par_adj_forward_ndarray_multilevel<T>(const WaveletTransformPer<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,       \
-                                                        std::span<const std::uint64_t>, std::uint64_t);       \
-    template void par_adj_inverse_ndarray_multilevel<T>(const WaveletTransformPer<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,       \
-                                                        std::span<const std::uint64_t>, std::uint64_t);
-
-VORL_DWT_PER_ENTRIES(float)
-VORL_DWT_PER_ENTRIES(double)
-VORL_DWT_PER_ENTRIES(std::complex<float>)
-VORL_DWT_PER_ENTRIES(std::complex<double>)
+VORL_ENTRY_POINTS(WaveletTransformPer)
 
 }  // namespace vorl::dwt

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <complex>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -58,11 +59,53 @@ inline void halve_block(std::vector<std::uint64_t>& block, const std::vector<std
 
 }  // namespace levels_detail
 
+// One analysis pass along axis `a`. With `input`, its block `in_block` is read
+// and the output's block `out_block` written lane for lane (the first pass of
+// a call); without, the output's block is transformed in place.
+// make_scratch(lanes) makes one task's scratch for a chunk or a single lane.
+template <class T, class Pass, class MakeScratch>
+void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>* input,
+                       const std::vector<std::uint64_t>& in_block, const ArrayView<T>& output,
+                       const std::vector<std::uint64_t>& out_block, std::uint64_t a) {
+    constexpr std::size_t N = CHUNK<T>;
+    auto chunk_scratch = [&] { return make_scratch(N); };
+    auto lane_scratch = [&] { return make_scratch(1); };
+    if (input != nullptr) {
+        auto [sp, sinfo] = lane_parts_from_ndarray(*input, in_block, a);
+        auto [dp, dinfo] = lane_parts_from_ndarray(output, out_block, a);
+        run_lane_pass<N>(
+            chunk_scratch,
+            [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
+                pass.analysis(s, src, dst);
+            },
+            lane_scratch,
+            [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
+            lane_side(sp, sinfo), lane_side(dp, dinfo));
+        return;
+    }
+    auto [dp, dinfo] = lane_parts_from_ndarray(output, out_block, a);
+    run_lane_pass<N>(
+        chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
+        lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
+        lane_side(dp, dinfo));
+}
+
+// One synthesis pass along axis `a` over the block `block` of `array`, in place.
+template <class T, class Pass, class MakeScratch>
+void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<T>& array,
+                        const std::vector<std::uint64_t>& block, std::uint64_t a) {
+    constexpr std::size_t N = CHUNK<T>;
+    auto [dp, dinfo] = lane_parts_from_ndarray(array, block, a);
+    run_lane_pass<N>(
+        [&] { return make_scratch(N); }, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
+        [&] { return make_scratch(1); }, [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); },
+        lane_side(dp, dinfo));
+}
+
 template <class T, class Pass>
 void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
                                    std::span<const std::uint64_t> axes_list, std::uint64_t level) {
     using namespace levels_detail;
-    constexpr std::size_t N = CHUNK<T>;
     const std::vector<std::uint64_t>& shape = input.shape;
     if (level == 0) {
         copy_over(input, output, shape);
@@ -75,26 +118,10 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
         for (auto a : axes) {
             const std::uint64_t n = block[a];
             if (n < 3) continue;
-            auto chunk_scratch = [&] { return pass.scratch(N, n); };
-            auto lane_scratch = [&] { return pass.scratch(1, n); };
-            auto [dp, dinfo] = lane_parts_from_ndarray(output, block, a);
-            if (first) {
-                auto [sp, sinfo] = lane_parts_from_ndarray(input, block, a);
-                run_lane_pass<N>(
-                    chunk_scratch,
-                    [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
-                        pass.analysis(s, src, dst);
-                    },
-                    lane_scratch,
-                    [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
-                    lane_side(sp, sinfo), lane_side(dp, dinfo));
-                first = false;
-            } else {
-                run_lane_pass<N>(
-                    chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
-                    lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
-                    lane_side(dp, dinfo));
-            }
+            run_analysis_pass<T>(
+                pass, [&](std::size_t lanes) { return pass.scratch(lanes, n); }, first ? &input : nullptr, block,
+                output, block, a);
+            first = false;
         }
         halve_block(block, axes);
     }
@@ -105,7 +132,6 @@ template <class T, class Pass>
 void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
                                    std::span<const std::uint64_t> axes_list, std::uint64_t level) {
     using namespace levels_detail;
-    constexpr std::size_t N = CHUNK<T>;
     const std::vector<std::uint64_t>& shape = input.shape;
     copy_over(input, output, shape);
     const std::vector<std::uint64_t> axes = axis_set(axes_list);
@@ -120,14 +146,27 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         for (auto a : axes) {
             const std::uint64_t n = b[a];
             if (n < 3) continue;
-            auto [dp, dinfo] = lane_parts_from_ndarray(output, b, a);
-            run_lane_pass<N>(
-                [&] { return pass.scratch(N, n); },
-                [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
-                [&] { return pass.scratch(1, n); }, [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); },
-                lane_side(dp, dinfo));
+            run_synthesis_pass<T>(pass, [&](std::size_t lanes) { return pass.scratch(lanes, n); }, output, b, a);
         }
     }
 }
 
 }  // namespace vorl
+
+// Explicit instantiations of the four multilevel entry points of a family
+// (par_forward_, par_inverse_, par_adj_forward_, par_adj_inverse_ndarray_multilevel)
+// on its transform record, for the four element types; used inside the
+// family's namespace.
+#define VORL_ENTRY_POINT(name, Record, T)                                                                \
+    template void name<T>(const Record<T>&, const ::vorl::ArrayView<const T>&, const ::vorl::ArrayView<T>&, \
+                          std::span<const std::uint64_t>, std::uint64_t);
+#define VORL_ENTRY_POINTS_OF(Record, T)                             \
+    VORL_ENTRY_POINT(par_forward_ndarray_multilevel, Record, T)     \
+    VORL_ENTRY_POINT(par_inverse_ndarray_multilevel, Record, T)     \
+    VORL_ENTRY_POINT(par_adj_forward_ndarray_multilevel, Record, T) \
+    VORL_ENTRY_POINT(par_adj_inverse_ndarray_multilevel, Record, T)
+#define VORL_ENTRY_POINTS(Record)                        \
+    VORL_ENTRY_POINTS_OF(Record, float)                  \
+    VORL_ENTRY_POINTS_OF(Record, double)                 \
+    VORL_ENTRY_POINTS_OF(Record, std::complex<float>)    \
+    VORL_ENTRY_POINTS_OF(Record, std::complex<double>)

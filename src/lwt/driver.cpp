@@ -146,23 +146,6 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
     same_shape_inverse_multilevel<T>(LiftingPass<T>{t.adjoint_forward, t.bc}, input, output, axes, level);
 }
 
-#define VORL_LWT_ENTRIES(T)                                                                               \
-    template void par_forward_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
-                                                    std::uint64_t);                                        \
-    template void par_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&, const ArrayView<const T>&, \
-                                                    const ArrayView<T>&, std::span<const std::uint64_t>,   \
-                                                    std::uint64_t);                                        \
-    template void par_adj_forward_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
-                                                        std::span<const std::uint64_t>, std::uint64_t);    \
-    template void par_adj_inverse_ndarray_multilevel<T>(const WaveletTransform<T>&,                        \
-                                                        const ArrayView<const T>&, const ArrayView<T>&,    \
-                                                        std::span<const std::uint64_t>, std::uint64_t);
-
-VORL_LWT_ENTRIES(float)
-VORL_LWT_ENTRIES(double)
-VORL_LWT_ENTRIES(std::complex<float>)
-VORL_LWT_ENTRIES(std::complex<double>)
+VORL_ENTRY_POINTS(WaveletTransform)
 
 }  // namespace vorl::lwt
