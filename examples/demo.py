@@ -1,7 +1,10 @@
 """A tour of the _vorl_ext module.
 
 Run with the built module on the path, for example:
-    PYTHONPATH=build/python /usr/bin/python3 examples/demo.py
+    PYTHONPATH=build/python /usr/bin/python3 examples/demo.py [DIR]
+
+When matplotlib is importable, a picture of the DWT coefficient layout is
+written to DIR/dwt_layout.png (DIR defaults to the current directory).
 """
 import numpy as np
 
@@ -75,8 +78,70 @@ def lift_image():
     print()
 
 
+MODES = ["Zero", "Periodic", "Constant", "Symmetric", "Reflect", "Antisymmetric", "Smooth", "Antireflect"]
+
+
+def dwt_image(wavelet=W.Daubechies4, level=3, png_dir=None):
+    """Multilevel 2-D DWT of the synthetic image in every boundary mode."""
+    img = synthetic_image()
+    shape = vorl.get_dwt_shape(wavelet, img.shape, level=level)
+    print("DWT of the {}x{} synthetic image with {!r}, {} levels: coefficients in one {}x{} array".format(
+        img.shape[0], img.shape[1], wavelet, level, shape[0], shape[1]))
+    rng = np.random.default_rng(1)
+    y = rng.standard_normal(shape)
+    layouts = {}
+    for name in MODES:
+        bc = getattr(B, name)
+        c = vorl.dwt(wavelet, img, bc=bc, level=level)
+        r = vorl.idwt(wavelet, c, img.shape, bc=bc, level=level)
+        # <dwt(x), y> against <x, dwt_adj(y)>
+        lhs, rhs = np.vdot(c, y), np.vdot(img, vorl.dwt_adj(wavelet, y, img.shape, bc=bc, level=level))
+        small = np.count_nonzero(np.abs(c) < 1e-3 * np.abs(c).max())
+        print("  {:<32} max reconstruction error {:.2e}, inner products {:+.8f} / {:+.8f}, "
+              "{:.1f}% of the coefficients near zero".format(repr(bc), np.max(np.abs(r - img)), lhs, rhs,
+                                                              100.0 * small / c.size))
+        layouts[name] = c
+    p = vorl.dwt_per(wavelet, img, level=level)
+    r = vorl.idwt_per(wavelet, p, level=level)
+    print("  {:<32} max reconstruction error {:.2e}, output shape {} (same as the input)".format(
+        "periodic transform (dwt_per)", np.max(np.abs(r - img)), p.shape))
+    print()
+    if png_dir is not None:
+        save_layouts(layouts, wavelet, level, png_dir)
+
+
+def save_layouts(layouts, wavelet, level, png_dir):
+    """A PNG of the coefficient layout in each mode (when matplotlib exists)."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("matplotlib is not installed: no picture of the coefficient layout")
+        print()
+        return
+    import os
+    fig, axes = plt.subplots(2, 4, figsize=(16, 8.5))
+    for ax, (name, c) in zip(axes.ravel(), layouts.items()):
+        # log scale, so that detail bands and the zero gaps between them show
+        ax.imshow(np.log10(np.abs(c) + 1e-4), cmap="magma")
+        ax.set_title(name)
+        ax.set_axis_off()
+    fig.suptitle("dwt of the synthetic image: {!r}, {} levels, log10 |coefficient|".format(wavelet, level))
+    fig.tight_layout()
+    path = os.path.join(png_dir, "dwt_layout.png")
+    fig.savefig(path, dpi=80)
+    plt.close(fig)
+    print("coefficient layout written to {}".format(path))
+    print()
+
+
 if __name__ == "__main__":
+    import sys
     print(vorl.__doc__.splitlines()[0])
     print()
     show_wavelets()
     lift_image()
+    # The picture goes to the directory given as the first argument, else the
+    # current directory.
+    dwt_image(png_dir=sys.argv[1] if len(sys.argv) > 1 else ".")
