@@ -166,6 +166,15 @@ def test_huge_levels_are_answered_at_once(wavelet, level):
             assert str(info.value) == OVERFLOW
 
 
+def test_large_haar_levels_cost_the_output_only():
+    # Width 2 stops splitting at one sample: every further level adds one
+    # coefficient per lane, written at once as zeros.
+    x = random((3, 8), np.float64, 22)
+    c = m.dwt(W.Daubechies1, x, axes=1, level=10**6)
+    assert c.shape == (3, 10**6 + 5) and np.count_nonzero(c) == 24  # 8 coefficients per lane
+    np.testing.assert_allclose(m.idwt(W.Daubechies1, c, x.shape, axes=1, level=10**6), x, atol=1e-14)
+
+
 def test_overflow_of_one_axis_among_several():
     with pytest.raises(OverflowError, match="^transformed shape does not fit in 64 bits$"):
         m.get_dwt_shape(W.Daubechies2, (2**64 - 1, 8), level=1)
