@@ -336,8 +336,8 @@ const char DWT_DOC[] =
     "\n"
     "Convolution with the analysis filters and downsampling, with the signal\n"
     "extended at its edges by the boundary mode. The coefficients of all levels\n"
-    "are packed into one expanded array, larger than the input along every\n"
-    "transformed axis: its shape equals `get_dwt_shape` of the input shape.\n"
+    "are packed into one expanded array, in general longer than the input along\n"
+    "every transformed axis: its shape equals `get_dwt_shape` of the input shape.\n"
     "\n" VORL_DWT_WAVELET_X VORL_DWT_BC("") VORL_DWT_AXES("axes : int | sequence of int, optional")
         VORL_DWT_LEVEL VORL_DWT_OUT_EXPANDED;
 
@@ -375,8 +375,8 @@ const char IDWT_ADJ_DOC[] =
     "Adjoint of the inverse Discrete Wavelet Transform.\n"
     "\n"
     "Computes the adjoint (transpose) of `idwt`: with `idwt` it forms the adjoint\n"
-    "pair used by iterative solvers. The output is larger than the input: its\n"
-    "shape equals `get_dwt_shape` of the input shape.\n"
+    "pair used by iterative solvers. The output is in general larger than the\n"
+    "input: its shape equals `get_dwt_shape` of the input shape.\n"
     "\n" VORL_DWT_WAVELET_X VORL_DWT_BC(" and\n    must match the one of the inverse transform")
         VORL_DWT_AXES("axes : int or sequence of int, optional") VORL_DWT_LEVEL VORL_DWT_OUT_EXPANDED;
 

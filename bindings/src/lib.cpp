@@ -1,5 +1,5 @@
 // The module `_vorl_ext`: its definition and exec step, the classes Wavelet
-// and BoundaryCondition, and the level functions.
+// and BoundaryCondition, and the level and shape functions.
 #include "common.hpp"
 #include "functions.hpp"
 
@@ -297,7 +297,7 @@ const char GET_DWT_SHAPE_DOC[] =
     "Output shape of a forward (or adjoint-inverse) multi-level DWT.\n"
     "\n"
     "The non-periodic transforms pack the coefficients of all levels into one\n"
-    "expanded array, larger than the signal along every transformed axis. This\n"
+    "expanded array, never shorter than the signal along a transformed axis. This\n"
     "function gives its shape: the shape of the output of `dwt` and `idwt_adj`\n"
     "(to be used before calling them) and of the input of `idwt` and `dwt_adj`.\n"
     "\n"
