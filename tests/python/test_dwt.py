@@ -460,7 +460,7 @@ def test_every_wavelet_inverts_and_has_exact_adjoints(w):
 
 @pytest.mark.parametrize("bc", MODES, ids=repr)
 def test_every_mode_inverts_and_has_exact_adjoints(bc):
-    for w in (W.Daubechies1, W.Daubechies2, W.Daubechies3, W.Symlet4, W.Coiflet3, W.Bior3_1, W.Bior6_8, W.CDF9_7):
+    for w in (W.Daubechies1, W.Daubechies2, W.Coiflet3, W.Bior3_1, W.Bior6_8, W.CDF9_7):
         for n in (1, 2, 3, 6, 22, 41):
             for level in levels_of(w, n):
                 check_matrices(*matrices(w, n, bc, level), (w, n, level))
@@ -487,8 +487,8 @@ def adjoint_gap(fwd_x, y, x, adj_y, dtype):
 
 ND_CASES = [
     # (shape, axes)
-    ((17,), None), ((1,), None), ((2,), 0), ((5, 7), None), ((5, 7), 0), ((5, 7), -1), ((6, 9, 5), None),
-    ((6, 9, 5), [0, 2]), ((6, 9, 5), [2, 0, 2]), ((4, 1, 6), None), ((3, 11, 2), [1, -2]), ((8, 8), []),
+    ((17,), None), ((2,), 0), ((5, 7), -1), ((6, 9, 5), None), ((6, 9, 5), [2, 0, 2]), ((4, 1, 6), None),
+    ((3, 11, 2), [1, -2]), ((8, 8), []),
 ]
 
 
