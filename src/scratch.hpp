@@ -61,4 +61,25 @@ ScratchSet<T> make_band_scratch(std::size_t count, std::uint64_t a, std::uint64_
     return ScratchSet<T>(lengths);
 }
 
+// An uninitialised, 128-byte-aligned heap array of trivially copyable elements
+// (std::complex included), for buffers whose every element is written before
+// it is read.
+template <class T>
+class RawBuffer {
+public:
+    explicit RawBuffer(std::uint64_t count) {
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        if (count != 0) data_ = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(SCRATCH_ALIGN)));
+    }
+    RawBuffer(const RawBuffer&) = delete;
+    RawBuffer& operator=(const RawBuffer&) = delete;
+    ~RawBuffer() {
+        if (data_ != nullptr) ::operator delete(data_, std::align_val_t(SCRATCH_ALIGN));
+    }
+    T* get() const { return data_; }
+
+private:
+    T* data_ = nullptr;
+};
+
 }  // namespace vorl

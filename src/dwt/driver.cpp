@@ -21,6 +21,7 @@
 #include <complex>
 
 #include "dwt/passes.hpp"
+#include "scratch.hpp"
 #include "iter/levels.hpp"
 
 namespace vorl::dwt {
@@ -190,9 +191,12 @@ void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const
     const std::vector<std::uint64_t> expanded = get_transform_shape(out_shape, axes, level, w);
     VORL_ASSERT_EQ(expanded, input.shape, "input shape is not consistent with transformed shape of the output shape.");
     // The levels are synthesised in place in a private C-order copy of the input.
-    std::vector<T> storage(input.size());
-    const ArrayView<T> workspace = c_order_view(storage.data(), expanded);
-    if (!storage.empty()) copy_over(input, workspace, expanded);
+    // Left uninitialised: the parallel copy writes every element (and so also
+    // spreads the first touch of its pages over the workers).
+    const std::uint64_t count = input.size();
+    RawBuffer<T> storage(count);
+    const ArrayView<T> workspace = c_order_view(storage.get(), expanded);
+    if (count != 0) copy_over(input, workspace, expanded);
     general_nd_inverse_multilevel<T>(pass, workspace, output, expanded, out_shape, axes, level, w);
 }
 
