@@ -13,6 +13,10 @@
 
 namespace vorl {
 
+// How many rows ahead the row-by-row moves of adjacent lanes prefetch: their
+// rows lie a whole array row apart, too far for the hardware prefetchers.
+inline constexpr std::int64_t PREFETCH_ROWS = 8;
+
 // lane = [first | zeros | second]
 template <class T>
 void slice_stack(std::span<const T> first, std::span<const T> second, const Lane<T>& lane) {
@@ -90,9 +94,13 @@ template <class T, std::size_t N, class Buffers>
 void scatter_lane_batch(const Buffers& buffers, const LaneChunk<T, N>& batch, std::uint64_t p, std::uint64_t count) {
     count = std::min(count, batch.len > p ? batch.len - p : 0);
     if (batch.adjacent()) {
+        std::array<const T*, N> b;
+        for (std::size_t k = 0; k < N; ++k) b[k] = buffers[k].data();
         T* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
-        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride)
-            for (std::size_t k = 0; k < N; ++k) row[k] = buffers[k][i];
+        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride) {
+            __builtin_prefetch(row + PREFETCH_ROWS * batch.stride, 1);
+            for (std::size_t k = 0; k < N; ++k) row[k] = b[k][i];
+        }
         return;
     }
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -106,9 +114,14 @@ template <class L, std::size_t N, class Buffers>
 void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buffers& buffers, std::uint64_t count) {
     count = std::min(count, batch.len > p ? batch.len - p : 0);
     if (batch.adjacent()) {
+        using T = std::remove_reference_t<decltype(buffers[0][0])>;
+        std::array<T*, N> b;
+        for (std::size_t k = 0; k < N; ++k) b[k] = buffers[k].data();
         const L* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
-        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride)
-            for (std::size_t k = 0; k < N; ++k) buffers[k][i] = row[k];
+        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride) {
+            __builtin_prefetch(row + PREFETCH_ROWS * batch.stride);
+            for (std::size_t k = 0; k < N; ++k) b[k][i] = row[k];
+        }
         return;
     }
     for (std::uint64_t i = 0; i < count; ++i) {

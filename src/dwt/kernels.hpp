@@ -37,6 +37,7 @@
 #include <type_traits>
 
 #include "boundarys.hpp"
+#include "dwt/vec.hpp"
 #include "error.hpp"
 
 namespace vorl::dwt {
@@ -186,17 +187,8 @@ void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, 
     };
 
     for (std::size_t i = 0; i < left; ++i) edge(i);
-    for (std::size_t i = left; i < right; ++i) {
-        const T* w = xp + (2 * i + p + 1 - N);
-        T as{}, ad{};
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            as = add(as, mul(f.lo[N - 1 - t], w[t]));
-            ad = add(ad, mul(f.hi[N - 1 - t], w[t]));
-        }
-        s[i] = as;
-        d[i] = ad;
-    }
+    if (right > left)
+        vec::analysis<N>(f.lo, f.hi, xp + (2 * left + p + 1 - N), s.data() + left, d.data() + left, right - left);
     for (std::size_t i = right; i < m; ++i) edge(i);
 }
 
@@ -233,10 +225,10 @@ void dwt_inverse(const std::array<double, N>& lowpass, const std::array<double, 
         x[0] = synthesis_sum<N - 1, h>(f.lo, f.hi, sp, dp);
         j = 1;
     }
-    for (; j + 1 < n; j += 2) {
-        const std::size_t i0 = (j + 1 - p) / 2;
-        x[j] = synthesis_sum<N - 2, h>(f.lo, f.hi, sp + i0, dp + i0);
-        x[j + 1] = synthesis_sum<N - 1, h>(f.lo, f.hi, sp + i0, dp + i0);
+    if (j + 1 < n) {
+        const std::size_t pairs = (n - j) / 2, i0 = (j + 1 - p) / 2;
+        vec::synthesis<N>(f.lo, f.hi, sp + i0, dp + i0, x.data() + j, pairs);
+        j += 2 * pairs;
     }
     if (j < n) {
         const std::size_t i0 = (j + 1 - p) / 2;
@@ -346,17 +338,8 @@ void dwt_per_forward(const std::array<double, N>& lowpass, const std::array<doub
     const std::size_t left = std::min(m, e);
     const std::size_t right = std::max(left, m > e ? m - e : 0);
     for (std::size_t i = 0; i < left; ++i) edge(i);
-    for (std::size_t i = left; i < right; ++i) {
-        const T* w = xp + (2 * i + 1 - h);
-        T as{}, ad{};
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            as = add(as, mul(f.lo[N - 1 - t], w[t]));
-            ad = add(ad, mul(f.hi[N - 1 - t], w[t]));
-        }
-        s[i] = as;
-        d[i] = ad;
-    }
+    if (right > left)
+        vec::analysis<N>(f.lo, f.hi, xp + (2 * left + 1 - h), s.data() + left, d.data() + left, right - left);
     for (std::size_t i = right; i < m; ++i) edge(i);
 }
 
@@ -389,7 +372,12 @@ void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<doub
     const auto mm = static_cast<std::int64_t>(m);
     const T* sp = s.data();
     const T* dp = d.data();
+    // Outputs t = 2 i0 + h - 1 and t + 1 read band samples i0 .. i0 + h - 1;
+    // for 0 <= i0 <= m - h these lie inside the bands and go in pairs.
+    const std::int64_t t_lo = h - 1, t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
+    if (t_hi > t_lo) vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
     for (std::int64_t t = 0; t < 2 * mm; ++t) {
+        if (t >= t_lo && t < t_hi) continue;
         // The first (largest) tap of the parity of t + q, and its band index.
         const std::int64_t k0 = ((t + q) % 2 == 1) ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
         const std::int64_t i0 = (t + q - k0) / 2;  // exact: t + q - k0 is even

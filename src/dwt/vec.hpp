@@ -1,0 +1,186 @@
+// Vectorised interiors of the convolution kernels. Each routine computes a run
+// of consecutive outputs whose filter windows lie inside their bands, several
+// outputs per vector, with exactly the scalar kernels' arithmetic: every output
+// is a sum starting at +0.0 to which the terms are added one at a time in the
+// same order, each product and each sum rounded on its own (the build never
+// contracts them into fused multiply-adds), so results are bit-identical to the
+// scalar loops. Complex samples are vectors of their parts, which the real
+// coefficients multiply alike.
+//
+// Two widths: 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
+// functions compiled for AVX2, chosen at run time by the process's SIMD level.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "boundarys.hpp"
+#include "simd.hpp"
+
+namespace vorl::dwt::vec {
+
+template <class C, std::size_t B>
+struct VecOf;
+template <>
+struct VecOf<float, 16> { typedef float type __attribute__((vector_size(16))); };
+template <>
+struct VecOf<double, 16> { typedef double type __attribute__((vector_size(16))); };
+template <>
+struct VecOf<float, 32> { typedef float type __attribute__((vector_size(32))); };
+template <>
+struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
+
+#define VORL_VEC_INLINE inline __attribute__((always_inline))
+
+// P elements of T per vector of B bytes (each element S real parts).
+template <class T, std::size_t B>
+struct Pack {
+    using C = real_t<T>;
+    using V = typename VecOf<C, B>::type;
+    static constexpr std::size_t L = B / sizeof(C);
+    static constexpr std::size_t S = sizeof(T) / sizeof(C);
+    static constexpr std::size_t P = L / S;
+
+    static VORL_VEC_INLINE V load(const T* p) {
+        V v;
+        std::memcpy(&v, static_cast<const void*>(p), B);
+        return v;
+    }
+    static VORL_VEC_INLINE void store(T* p, V v) { std::memcpy(static_cast<void*>(p), &v, B); }
+    static VORL_VEC_INLINE V splat(C c) {
+        V v;
+        for (std::size_t l = 0; l < L; ++l) v[l] = c;
+        return v;
+    }
+    // Elements p[0], p[2], ..., p[2P-2] (reads p[0 .. 2P)).
+    template <std::size_t... I>
+    static VORL_VEC_INLINE V even_elements(V a, V b, std::index_sequence<I...>) {
+        return __builtin_shufflevector(a, b, ((I / S) * 2 * S + I % S)...);
+    }
+    static VORL_VEC_INLINE V load_even(const T* p) {
+        return even_elements(load(p), load(p + P), std::make_index_sequence<L>{});
+    }
+    // Interleaves elements: out = e0, o0, e1, o1, ... (2P elements).
+    static VORL_VEC_INLINE void store_pairs(T* out, V e, V o) {
+        C buf[2 * L];
+        for (std::size_t q = 0; q < P; ++q)
+            for (std::size_t c = 0; c < S; ++c) {
+                buf[2 * q * S + c] = e[q * S + c];
+                buf[(2 * q + 1) * S + c] = o[q * S + c];
+            }
+        std::memcpy(static_cast<void*>(out), buf, sizeof(buf));
+    }
+};
+
+// Analysis outputs q = 0 .. count-1 from windows w + 2q of N samples:
+//   s[q] = (((+0 + lo[N-1] w[2q]) + lo[N-2] w[2q+1]) + ...) + lo[0] w[2q+N-1]
+// and d[q] likewise with hi. Reads w[0 .. 2 count + N - 1) and, in the vector
+// loop, up to one sample further, which the caller guarantees is readable.
+template <std::size_t B, std::size_t N, class T, class C>
+VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+    using K = Pack<T, B>;
+    std::size_t q = 0;
+    if constexpr (K::P > 1) {
+        typename K::V vlo[N], vhi[N];
+        for (std::size_t k = 0; k < N; ++k) {
+            vlo[k] = K::splat(lo[k]);
+            vhi[k] = K::splat(hi[k]);
+        }
+        for (; q + K::P < count; q += K::P) {
+            typename K::V as = K::splat(C(0)), ad = as;
+#pragma GCC unroll 22
+            for (std::size_t t = 0; t < N; ++t) {
+                const typename K::V x = K::load_even(w + 2 * q + t);
+                as = as + vlo[N - 1 - t] * x;
+                ad = ad + vhi[N - 1 - t] * x;
+            }
+            K::store(s + q, as);
+            K::store(d + q, ad);
+        }
+    }
+    for (; q < count; ++q) {
+        const T* x = w + 2 * q;
+        T as{}, ad{};
+        for (std::size_t t = 0; t < N; ++t) {
+            as = as + x[t] * lo[N - 1 - t];
+            ad = ad + x[t] * hi[N - 1 - t];
+        }
+        s[q] = as;
+        d[q] = ad;
+    }
+}
+
+// Synthesis output pairs q = 0 .. count-1 from H band samples at s + q, d + q:
+//   x[2q]   = ((+0 + (lo[N-2] s[q] + hi[N-2] d[q])) + (lo[N-4] s[q+1] + hi[N-4] d[q+1])) + ...
+//   x[2q+1] = the same with the taps N-1, N-3, ...
+template <std::size_t B, std::size_t N, class T, class C>
+VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
+    constexpr std::size_t H = N / 2;
+    using K = Pack<T, B>;
+    std::size_t q = 0;
+    if constexpr (K::P > 1) {
+        typename K::V vlo[N], vhi[N];
+        for (std::size_t k = 0; k < N; ++k) {
+            vlo[k] = K::splat(lo[k]);
+            vhi[k] = K::splat(hi[k]);
+        }
+        for (; q + K::P <= count; q += K::P) {
+            typename K::V e = K::splat(C(0)), o = e;
+#pragma GCC unroll 11
+            for (std::size_t r = 0; r < H; ++r) {
+                const typename K::V vs = K::load(s + q + r), vd = K::load(d + q + r);
+                e = e + (vlo[N - 2 - 2 * r] * vs + vhi[N - 2 - 2 * r] * vd);
+                o = o + (vlo[N - 1 - 2 * r] * vs + vhi[N - 1 - 2 * r] * vd);
+            }
+            K::store_pairs(x + 2 * q, e, o);
+        }
+    }
+    for (; q < count; ++q) {
+        T e{}, o{};
+        for (std::size_t r = 0; r < H; ++r) {
+            e = e + (s[q + r] * lo[N - 2 - 2 * r] + d[q + r] * hi[N - 2 - 2 * r]);
+            o = o + (s[q + r] * lo[N - 1 - 2 * r] + d[q + r] * hi[N - 1 - 2 * r]);
+        }
+        x[2 * q] = e;
+        x[2 * q + 1] = o;
+    }
+}
+
+template <std::size_t N, class T, class C>
+__attribute__((target("avx2"))) void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d,
+                                                       std::size_t count) {
+    analysis_run<32, N>(lo, hi, w, s, d, count);
+}
+template <std::size_t N, class T, class C>
+void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+    analysis_run<16, N>(lo, hi, w, s, d, count);
+}
+template <std::size_t N, class T, class C>
+__attribute__((target("avx2"))) void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x,
+                                                          std::size_t count) {
+    synthesis_pairs<32, N>(lo, hi, s, d, x, count);
+}
+template <std::size_t N, class T, class C>
+void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
+    synthesis_pairs<16, N>(lo, hi, s, d, x, count);
+}
+
+// The widest form the processor runs.
+template <std::size_t N, class T, class C>
+inline void analysis(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+    if (simd_level() == SimdLevel::Avx2Fma)
+        analysis_run_avx2<N>(lo, hi, w, s, d, count);
+    else
+        analysis_run_base<N>(lo, hi, w, s, d, count);
+}
+template <std::size_t N, class T, class C>
+inline void synthesis(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
+    if (simd_level() == SimdLevel::Avx2Fma)
+        synthesis_pairs_avx2<N>(lo, hi, s, d, x, count);
+    else
+        synthesis_pairs_base<N>(lo, hi, s, d, x, count);
+}
+
+}  // namespace vorl::dwt::vec
