@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+
+#include <sys/mman.h>
 #include <span>
 #include <vector>
 
@@ -64,22 +66,34 @@ ScratchSet<T> make_band_scratch(std::size_t count, std::uint64_t a, std::uint64_
 // An uninitialised, 128-byte-aligned heap array of trivially copyable elements
 // (std::complex included), for buffers whose every element is written before
 // it is read.
+// Buffers of several megabytes are aligned to 2 MiB and offered to the kernel
+// for transparent huge pages: a fresh buffer then costs one page fault per
+// 2 MiB instead of one per 4 KiB, which matters because the faults of a buffer
+// written by many workers at once serialise in the kernel.
 template <class T>
 class RawBuffer {
 public:
     explicit RawBuffer(std::uint64_t count) {
         if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        if (count != 0) data_ = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(SCRATCH_ALIGN)));
+        bytes_ = count * sizeof(T);
+        if (bytes_ == 0) return;
+        align_ = bytes_ >= HUGE_BUFFER ? HUGE_PAGE : SCRATCH_ALIGN;
+        data_ = static_cast<T*>(::operator new(bytes_, std::align_val_t(align_)));
+        if (align_ == HUGE_PAGE) ::madvise(data_, bytes_, MADV_HUGEPAGE);  // a hint; failure is harmless
     }
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
     ~RawBuffer() {
-        if (data_ != nullptr) ::operator delete(data_, std::align_val_t(SCRATCH_ALIGN));
+        if (data_ != nullptr) ::operator delete(data_, std::align_val_t(align_));
     }
     T* get() const { return data_; }
 
 private:
+    static constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    static constexpr std::size_t HUGE_BUFFER = std::size_t(8) << 20;
     T* data_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::size_t align_ = SCRATCH_ALIGN;
 };
 
 }  // namespace vorl

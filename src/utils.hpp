@@ -90,9 +90,16 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
 }
 
 // Positions [p, p + count) of the N lanes of a batch: lane k [p + i] = buffer k [i].
+// Contiguous lanes are block-copied one by one, adjacent lanes moved row by
+// row (N neighbouring elements per position), any others sample by sample.
 template <class T, std::size_t N, class Buffers>
 void scatter_lane_batch(const Buffers& buffers, const LaneChunk<T, N>& batch, std::uint64_t p, std::uint64_t count) {
     count = std::min(count, batch.len > p ? batch.len - p : 0);
+    if (batch.stride == 1) {  // contiguous lanes: one block copy each
+        for (std::size_t k = 0; k < N; ++k)
+            std::copy(buffers[k].data(), buffers[k].data() + count, batch.base + batch.offsets[k] + p);
+        return;
+    }
     if (batch.adjacent()) {
         std::array<const T*, N> b;
         for (std::size_t k = 0; k < N; ++k) b[k] = buffers[k].data();
@@ -113,6 +120,13 @@ void scatter_lane_batch(const Buffers& buffers, const LaneChunk<T, N>& batch, st
 template <class L, std::size_t N, class Buffers>
 void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buffers& buffers, std::uint64_t count) {
     count = std::min(count, batch.len > p ? batch.len - p : 0);
+    if (batch.stride == 1) {  // contiguous lanes: one block copy each
+        for (std::size_t k = 0; k < N; ++k) {
+            const L* lane = batch.base + batch.offsets[k] + p;
+            std::copy(lane, lane + count, buffers[k].data());
+        }
+        return;
+    }
     if (batch.adjacent()) {
         using T = std::remove_reference_t<decltype(buffers[0][0])>;
         std::array<T*, N> b;
