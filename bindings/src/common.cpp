@@ -168,12 +168,12 @@ static std::string quoted_list(const std::vector<const char*>& names) {
     return s;
 }
 
-BoundArgs bind_args(const FnSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+BoundArgs bind_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     BoundArgs bound;
-    VORL_CHECK(spec.count() <= MAX_PARAMS, "{}() has more parameters than the binder holds", spec.name);
-    const std::size_t npos = spec.positional.size();
+    VORL_CHECK(sig.count() <= MAX_PARAMS, "{}() has more parameters than the binder holds", sig.name);
+    const std::size_t npos = sig.positional.size();
     if (static_cast<std::size_t>(nargs) > npos) {
-        PyErr_Format(PyExc_TypeError, "%s() takes %zu positional arguments but %zd %s given", spec.name, npos, nargs,
+        PyErr_Format(PyExc_TypeError, "%s() takes %zu positional arguments but %zd %s given", sig.name, npos, nargs,
                      nargs == 1 ? "was" : "were");
         throw_py();
     }
@@ -181,27 +181,27 @@ BoundArgs bind_args(const FnSpec& spec, PyObject* const* args, Py_ssize_t nargs,
     const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
     for (Py_ssize_t i = 0; i < nkw; ++i) {
         PyObject* key = PyTuple_GET_ITEM(kwnames, i);
-        std::size_t index = spec.count();
-        for (std::size_t j = 0; j < spec.kwonly.size() && index == spec.count(); ++j)
-            if (PyUnicode_CompareWithASCIIString(key, spec.kwonly[j]) == 0) index = npos + j;
-        for (std::size_t j = 0; j < npos && index == spec.count(); ++j)
-            if (PyUnicode_CompareWithASCIIString(key, spec.positional[j]) == 0) index = j;
-        if (index == spec.count()) {
-            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", spec.name, key);
+        std::size_t index = sig.count();
+        for (std::size_t j = 0; j < sig.kwonly.size() && index == sig.count(); ++j)
+            if (PyUnicode_CompareWithASCIIString(key, sig.kwonly[j]) == 0) index = npos + j;
+        for (std::size_t j = 0; j < npos && index == sig.count(); ++j)
+            if (PyUnicode_CompareWithASCIIString(key, sig.positional[j]) == 0) index = j;
+        if (index == sig.count()) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", sig.name, key);
             throw_py();
         }
         if (bound.slot[index]) {
-            const char* pname = index < npos ? spec.positional[index] : spec.kwonly[index - npos];
-            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", spec.name, pname);
+            const char* pname = index < npos ? sig.positional[index] : sig.kwonly[index - npos];
+            PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", sig.name, pname);
             throw_py();
         }
         bound.slot[index] = args[nargs + i];
     }
     std::vector<const char*> missing;
     for (std::size_t j = 0; j < npos; ++j)
-        if (!bound.slot[j]) missing.push_back(spec.positional[j]);
+        if (!bound.slot[j]) missing.push_back(sig.positional[j]);
     if (!missing.empty()) {
-        const std::string msg = std::string(spec.name) + "() missing " + std::to_string(missing.size()) +
+        const std::string msg = std::string(sig.name) + "() missing " + std::to_string(missing.size()) +
                                 " required positional " + (missing.size() == 1 ? "argument" : "arguments") + ": " +
                                 quoted_list(missing);
         throw_error(PyExc_TypeError, msg);
@@ -475,14 +475,14 @@ void check_same_type(const ArrayBorrow& x, const ArrayBorrow* out) {
 // ---------------------------------------------------------------------------
 // Transform arguments
 
-TransformArgs parse_transform_args(const FnSpec& spec, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
+TransformArgs parse_transform_args(const FnSpec& sig, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
-    const BoundArgs a = bind_args(spec, args, nargs, kwnames);
+    const BoundArgs a = bind_args(sig, args, nargs, kwnames);
     auto find = [&](std::string_view name) -> PyObject* {
-        for (std::size_t k = 0; k < spec.positional.size(); ++k)
-            if (name == spec.positional[k]) return a[k];
-        for (std::size_t k = 0; k < spec.kwonly.size(); ++k)
-            if (name == spec.kwonly[k]) return a[spec.positional.size() + k];
+        for (std::size_t k = 0; k < sig.positional.size(); ++k)
+            if (name == sig.positional[k]) return a[k];
+        for (std::size_t k = 0; k < sig.kwonly.size(); ++k)
+            if (name == sig.kwonly[k]) return a[sig.positional.size() + k];
         return nullptr;
     };
     TransformArgs t;

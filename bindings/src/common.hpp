@@ -192,7 +192,7 @@ struct BoundArgs {
 
 // Binds a METH_FASTCALL | METH_KEYWORDS call; throws PyErrorAlreadySet with
 // the binding TypeError set.
-BoundArgs bind_args(const FnSpec& spec, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+BoundArgs bind_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 // Runs the conversion `f` of argument `name`; an exact TypeError it raises is
 // replaced by TypeError "argument '<name>': <text>" (keeping its __cause__),
@@ -337,12 +337,12 @@ struct TransformArgs {
 };
 
 // Binds and converts the arguments of a transform function whose parameters
-// are named in `spec` (wavelet, x, [out], [bc], axes, level, [out]): the
+// are named in `sig` (wavelet, x, [out], [bc], axes, level, [out]): the
 // conversions run in parameter order (wavelet, x, out of ShapeOrArray, bc,
 // axes, level, optional out), then the same-type test of `x` and an output
 // array. Throws PyErrorAlreadySet on the first failure; borrows taken so far
 // are released.
-TransformArgs parse_transform_args(const FnSpec& spec, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
+TransformArgs parse_transform_args(const FnSpec& sig, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames);
 
 // ---------------------------------------------------------------------------

@@ -228,15 +228,15 @@ template <DwtOp Op>
 PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         if constexpr (is_forward_shaped<Op>()) {
-            static constexpr FnSpec spec{dwt_name<Op>(), DWT_POS, DWT_KW};
-            TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+            static constexpr FnSpec sig{dwt_name<Op>(), DWT_POS, DWT_KW};
+            TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return forward_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes,
                                                    a.level);
             });
         } else {
-            static constexpr FnSpec spec{dwt_name<Op>(), IDWT_POS, IDWT_KW};
-            TransformArgs a = parse_transform_args(spec, OutKind::ShapeOrArray, args, nargs, kwnames);
+            static constexpr FnSpec sig{dwt_name<Op>(), IDWT_POS, IDWT_KW};
+            TransformArgs a = parse_transform_args(sig, OutKind::ShapeOrArray, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return inverse_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(*a.shape_or_out), a.bc,
                                                    a.axes, a.level);
@@ -248,8 +248,8 @@ PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 template <DwtOp Op>
 PyObject* per_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        static constexpr FnSpec spec{per_name<Op>(), DWT_POS, PER_KW};
-        TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+        static constexpr FnSpec sig{per_name<Op>(), DWT_POS, PER_KW};
+        TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return periodic_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.axes, a.level);
         });

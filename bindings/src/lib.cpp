@@ -144,9 +144,9 @@ PyObject* create_class(ClassCell<N>& cell, const char* spec_name, const char* do
         slots[n++] = {Py_tp_doc, const_cast<char*>(doc)};
         if (methods) slots[n++] = {Py_tp_methods, methods};
         slots[n] = {0, nullptr};
-        PyType_Spec spec{spec_name, static_cast<int>(sizeof(Member)), 0,
+        PyType_Spec sig{spec_name, static_cast<int>(sizeof(Member)), 0,
                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, slots.data()};
-        Ref type = Ref::steal(PyType_FromSpec(&spec));
+        Ref type = Ref::steal(PyType_FromSpec(&sig));
         if (!type) return nullptr;
         auto* tp = reinterpret_cast<PyTypeObject*>(type.get());
         std::array<Ref, N> members;

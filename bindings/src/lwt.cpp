@@ -97,8 +97,8 @@ constexpr const char* op_name() {
 template <LwtOp Op>
 PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        static constexpr FnSpec spec{op_name<Op>(), LWT_POS, LWT_KW};
-        TransformArgs a = parse_transform_args(spec, OutKind::OptionalArray, args, nargs, kwnames);
+        static constexpr FnSpec sig{op_name<Op>(), LWT_POS, LWT_KW};
+        TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return lwt_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes, a.level);
         });
