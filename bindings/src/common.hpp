@@ -401,4 +401,38 @@ ArrayView<T> view_of(PyArrayObject* arr) {
     return v;
 }
 
+// ---------------------------------------------------------------------------
+// Running a transform
+
+// The input's data as an element-aligned view: the array itself, or an
+// aligned C-order copy (held in `keep`) when its data or strides are not
+// aligned for T.
+template <class T>
+ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
+    PyArrayObject* source = x.array();
+    if (!is_element_aligned(source, sizeof(T), alignof(T))) {
+        keep = aligned_copy(source);
+        source = reinterpret_cast<PyArrayObject*>(keep.get());
+    }
+    return view_of<const T>(source);
+}
+
+// The four directions of every transform family.
+enum class Direction { Forward, Inverse, AdjForward, AdjInverse };
+
+// With the calling thread detached from the interpreter (re-attached on every
+// path), builds the family's transform record with `make_record` and runs
+// the family's multilevel entry point of direction Op on it (found in the
+// record's namespace).
+template <Direction Op, class MakeRecord, class T>
+void run_with_lock_released(const MakeRecord& make_record, const ArrayView<const T>& input,
+                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    Detached detached;
+    const auto t = make_record();
+    if constexpr (Op == Direction::Forward) par_forward_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == Direction::Inverse) par_inverse_ndarray_multilevel(t, input, output, axes, level);
+    else if constexpr (Op == Direction::AdjForward) par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+    else par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+}
+
 }  // namespace vorl::py

@@ -13,21 +13,15 @@ namespace vorl::py {
 
 namespace {
 
-enum class DwtOp { Forward, Inverse, AdjForward, AdjInverse };
-
 constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of shape.";
 
-// Builds the non-periodic transform record and runs the driver entry of `Op`
-// with the calling thread detached from the interpreter (re-attached on every
-// path). The axes are below the signal's number of dimensions; the level is
-// the resolved one.
-template <class T, DwtOp Op>
-void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<const T>& input,
-                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
-    Detached detached;
+// The records of one call: the wavelet's four one-level operations for T,
+// its width and (non-periodic family) the call's boundary mode.
+template <class T>
+dwt::WaveletTransform<T> dwt_record(Wavelet w, BoundaryCondition bc) {
     const dwt::DwtDispatch<T>& d = dwt::dwt_dispatch<T>();
     const std::size_t k = index_of(w);
-    const dwt::WaveletTransform<T> t{
+    return {
         .adjoint_forward = d.adjoint_forward[k],
         .adjoint_inverse = d.adjoint_inverse[k],
         .forward = d.forward[k],
@@ -35,30 +29,19 @@ void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<con
         .filter_width = WIDTH[k],
         .bc = bc,
     };
-    if constexpr (Op == DwtOp::Forward) dwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == DwtOp::Inverse) dwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == DwtOp::AdjForward) dwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
-    else dwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
 }
 
-// The periodic twin: no boundary mode, the level as the caller gave it.
-template <class T, DwtOp Op>
-void run_per_with_lock_released(Wavelet w, const ArrayView<const T>& input, const ArrayView<T>& output,
-                                std::span<const std::uint64_t> axes, std::uint64_t level) {
-    Detached detached;
+template <class T>
+dwt::WaveletTransformPer<T> dwt_per_record(Wavelet w) {
     const dwt::DwtPerDispatch<T>& d = dwt::dwt_per_dispatch<T>();
     const std::size_t k = index_of(w);
-    const dwt::WaveletTransformPer<T> t{
+    return {
         .adjoint_forward = d.adjoint_forward[k],
         .adjoint_inverse = d.adjoint_inverse[k],
         .forward = d.forward[k],
         .inverse = d.inverse[k],
         .filter_width = WIDTH[k],
     };
-    if constexpr (Op == DwtOp::Forward) dwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == DwtOp::Inverse) dwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == DwtOp::AdjForward) dwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
-    else dwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
 }
 
 // A new zero-filled C-order output of a computed or requested shape. An extent
@@ -76,23 +59,10 @@ void zero_fill(const ArrayBorrow& out) {
     if (PyArray_FillWithScalar(out.array(), zero.get()) < 0) throw_py();
 }
 
-// The input's data as an element-aligned view: the array itself, or an
-// aligned C-order copy (held in `keep`) when its data or strides are not
-// aligned for T.
-template <class T>
-ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
-    PyArrayObject* source = x.array();
-    if (!is_element_aligned(source, sizeof(T), alignof(T))) {
-        keep = aligned_copy(source);
-        source = reinterpret_cast<PyArrayObject*>(keep.get());
-    }
-    return view_of<const T>(source);
-}
-
 // Typed entry of dwt and idwt_adj: `x` holds the signal, the output the
 // expanded coefficients. Owns the borrows of `x` and `out` and releases them
 // (output first) on every path.
-template <class T, DwtOp Op>
+template <class T, Direction Op>
 PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> shape = x.shape();
@@ -122,7 +92,7 @@ PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorr
         *result.data = *in.data;  // no axis to transform: the level-0 result
     } else {
         const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-        run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+        run_with_lock_released<Op>([&] { return dwt_record<T>(w, bc); }, in, result, distinct, level);
     }
     return output.new_ref().release();
 }
@@ -130,7 +100,7 @@ PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorr
 // Typed entry of idwt and dwt_adj: `x` holds the expanded coefficients, the
 // output (given as an array or as the signal shape) the signal. The driver
 // synthesises in a private workspace of its own and only reads `x`.
-template <class T, DwtOp Op>
+template <class T, Direction Op>
 PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> x_shape = x.shape();
@@ -160,14 +130,14 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
         *result.data = *in.data;
     } else {
         const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-        run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+        run_with_lock_released<Op>([&] { return dwt_record<T>(w, bc); }, in, result, distinct, level);
     }
     return output.new_ref().release();
 }
 
 // Typed entry of the four periodic functions: the output has the input's
 // shape and the driver resolves level 0.
-template <class T, DwtOp Op>
+template <class T, Direction Op>
 PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
                          const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> shape = x.shape();
@@ -188,7 +158,7 @@ PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> ou
             *result.data = *in.data;
         } else {
             const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-            run_per_with_lock_released<T, Op>(w, in, result, distinct, level);
+            run_with_lock_released<Op>([&] { return dwt_per_record<T>(w); }, in, result, distinct, level);
         }
     }
     return output.new_ref().release();
@@ -203,28 +173,28 @@ constexpr const char* IDWT_POS[] = {"wavelet", "x", "out"};
 constexpr const char* IDWT_KW[] = {"bc", "axes", "level"};
 constexpr const char* PER_KW[] = {"axes", "level", "out"};
 
-template <DwtOp Op>
+template <Direction Op>
 constexpr bool is_forward_shaped() {
-    return Op == DwtOp::Forward || Op == DwtOp::AdjInverse;
+    return Op == Direction::Forward || Op == Direction::AdjInverse;
 }
 
-template <DwtOp Op>
+template <Direction Op>
 constexpr const char* dwt_name() {
-    if constexpr (Op == DwtOp::Forward) return "dwt";
-    else if constexpr (Op == DwtOp::Inverse) return "idwt";
-    else if constexpr (Op == DwtOp::AdjForward) return "dwt_adj";
+    if constexpr (Op == Direction::Forward) return "dwt";
+    else if constexpr (Op == Direction::Inverse) return "idwt";
+    else if constexpr (Op == Direction::AdjForward) return "dwt_adj";
     else return "idwt_adj";
 }
 
-template <DwtOp Op>
+template <Direction Op>
 constexpr const char* per_name() {
-    if constexpr (Op == DwtOp::Forward) return "dwt_per";
-    else if constexpr (Op == DwtOp::Inverse) return "idwt_per";
-    else if constexpr (Op == DwtOp::AdjForward) return "dwt_per_adj";
+    if constexpr (Op == Direction::Forward) return "dwt_per";
+    else if constexpr (Op == Direction::Inverse) return "idwt_per";
+    else if constexpr (Op == Direction::AdjForward) return "dwt_per_adj";
     else return "idwt_per_adj";
 }
 
-template <DwtOp Op>
+template <Direction Op>
 PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         if constexpr (is_forward_shaped<Op>()) {
@@ -245,7 +215,7 @@ PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     });
 }
 
-template <DwtOp Op>
+template <Direction Op>
 PyObject* per_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         static constexpr FnSpec sig{per_name<Op>(), DWT_POS, PER_KW};
@@ -426,12 +396,12 @@ const char IDWT_PER_ADJ_DOC[] =
     "the output shape equals the input shape.\n"
     "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
 
-template <DwtOp Op>
+template <Direction Op>
 PyCFunction dwt_entry_point() {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dwt_function<Op>));
 }
 
-template <DwtOp Op>
+template <Direction Op>
 PyCFunction per_entry_point() {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(per_function<Op>));
 }
@@ -439,14 +409,14 @@ PyCFunction per_entry_point() {
 }  // namespace
 
 PyMethodDef DWT_METHODS[8] = {
-    {"dwt", dwt_entry_point<DwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
-    {"idwt", dwt_entry_point<DwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
-    {"dwt_adj", dwt_entry_point<DwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
-    {"idwt_adj", dwt_entry_point<DwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
-    {"dwt_per", per_entry_point<DwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
-    {"idwt_per", per_entry_point<DwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
-    {"dwt_per_adj", per_entry_point<DwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
-    {"idwt_per_adj", per_entry_point<DwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
+    {"dwt", dwt_entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
+    {"idwt", dwt_entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
+    {"dwt_adj", dwt_entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
+    {"idwt_adj", dwt_entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
+    {"dwt_per", per_entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
+    {"idwt_per", per_entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
+    {"dwt_per_adj", per_entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
+    {"idwt_per_adj", per_entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
 };
 
 }  // namespace vorl::py

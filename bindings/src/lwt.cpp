@@ -11,28 +11,24 @@ namespace vorl::py {
 
 namespace {
 
-enum class LwtOp { Forward, Inverse, AdjForward, AdjInverse };
-
 // The operation of the dispatch tables that the driver entry of `Op` applies.
-template <class T, LwtOp Op>
+template <class T, Direction Op>
 lwt::LiftingFn<T> applied_operation(Wavelet w) {
     const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
     const std::size_t k = index_of(w);
-    if constexpr (Op == LwtOp::Forward) return d.forward[k];
-    else if constexpr (Op == LwtOp::Inverse) return d.inverse[k];
-    else if constexpr (Op == LwtOp::AdjForward) return d.adjoint_forward[k];
+    if constexpr (Op == Direction::Forward) return d.forward[k];
+    else if constexpr (Op == Direction::Inverse) return d.inverse[k];
+    else if constexpr (Op == Direction::AdjForward) return d.adjoint_forward[k];
     else return d.adjoint_inverse[k];
 }
 
-// Builds the transform record and runs the driver entry of `Op` with the
-// calling thread detached from the interpreter (re-attached on every path).
-template <class T, LwtOp Op>
-void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<const T>& input,
-                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
-    Detached detached;
+// The record of one call: the wavelet's four lifting operations for T, its
+// width and the call's boundary mode.
+template <class T>
+lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
     const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
     const std::size_t k = index_of(w);
-    const lwt::WaveletTransform<T> t{
+    return {
         .adjoint_forward = d.adjoint_forward[k],
         .adjoint_inverse = d.adjoint_inverse[k],
         .forward = d.forward[k],
@@ -40,15 +36,11 @@ void run_with_lock_released(BoundaryCondition bc, Wavelet w, const ArrayView<con
         .filter_width = WIDTH[k],
         .bc = bc,
     };
-    if constexpr (Op == LwtOp::Forward) lwt::par_forward_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == LwtOp::Inverse) lwt::par_inverse_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == LwtOp::AdjForward) lwt::par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
-    else lwt::par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
 }
 
 // The typed entry of `Op` for element type T. Owns the borrows of `x` and
 // `out` and releases them (output first) on every path.
-template <class T, LwtOp Op>
+template <class T, Direction Op>
 PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                     const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> shape = x.shape();
@@ -66,18 +58,13 @@ PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, Bo
     ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
     if (!x.empty()) {
         Ref copy;
-        PyArrayObject* source = x.array();
-        if (!is_element_aligned(source, sizeof(T), alignof(T))) {
-            copy = aligned_copy(source);
-            source = reinterpret_cast<PyArrayObject*>(copy.get());
-        }
-        const ArrayView<const T> in = view_of<const T>(source);
+        const ArrayView<const T> in = input_view<T>(x, copy);
         const ArrayView<T> result = view_of<T>(output.array());
         if (shape.empty()) {
             *result.data = *in.data;  // no axis to transform: the level-0 result
         } else {
             const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-            run_with_lock_released<T, Op>(bc, w, in, result, distinct, level);
+            run_with_lock_released<Op>([&] { return lifting_record<T>(w, bc); }, in, result, distinct, level);
         }
     }
     return output.new_ref().release();
@@ -86,15 +73,15 @@ PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, Bo
 constexpr const char* LWT_POS[] = {"wavelet", "x"};
 constexpr const char* LWT_KW[] = {"bc", "axes", "level", "out"};
 
-template <LwtOp Op>
+template <Direction Op>
 constexpr const char* op_name() {
-    if constexpr (Op == LwtOp::Forward) return "lwt";
-    else if constexpr (Op == LwtOp::Inverse) return "ilwt";
-    else if constexpr (Op == LwtOp::AdjForward) return "lwt_adj";
+    if constexpr (Op == Direction::Forward) return "lwt";
+    else if constexpr (Op == Direction::Inverse) return "ilwt";
+    else if constexpr (Op == Direction::AdjForward) return "lwt_adj";
     else return "ilwt_adj";
 }
 
-template <LwtOp Op>
+template <Direction Op>
 PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         static constexpr FnSpec sig{op_name<Op>(), LWT_POS, LWT_KW};
@@ -183,7 +170,7 @@ const char ILWT_ADJ_DOC[] =
     "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric` and\n"
     "    must match the one of the inverse transform.\n" VORL_LWT_AXES_LEVEL_OUT;
 
-template <LwtOp Op>
+template <Direction Op>
 PyCFunction entry_point() {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lwt_function<Op>));
 }
@@ -191,10 +178,10 @@ PyCFunction entry_point() {
 }  // namespace
 
 PyMethodDef LWT_METHODS[4] = {
-    {"lwt", entry_point<LwtOp::Forward>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
-    {"ilwt", entry_point<LwtOp::Inverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
-    {"lwt_adj", entry_point<LwtOp::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
-    {"ilwt_adj", entry_point<LwtOp::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
+    {"lwt", entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
+    {"ilwt", entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
+    {"lwt_adj", entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
+    {"ilwt_adj", entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
 };
 
 }  // namespace vorl::py

@@ -22,14 +22,6 @@ PeriodicPass<T, A, S> periodic_pass(A a, S s) {
     return {{a, s}};
 }
 
-template <class T>
-std::uint64_t resolve_level(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
-                            const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
-    VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
-    check_axes_below(axes, input.ndim());
-    if (level == 0) level = max_level_for_axes(t.filter_width, input.shape, axis_set(axes));
-    return level;
-}
 
 }  // namespace
 
@@ -37,7 +29,7 @@ template <class T>
 void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}), input, output, axes, level);
 }
 
@@ -45,7 +37,7 @@ template <class T>
 void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_forward_multilevel<T>(periodic_pass<T>(t.adjoint_inverse, NoOp{}), input, output, axes, level);
 }
 
@@ -53,7 +45,7 @@ template <class T>
 void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.inverse), input, output, axes, level);
 }
 
@@ -61,7 +53,7 @@ template <class T>
 void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward), input, output, axes, level);
 }
 

@@ -59,6 +59,18 @@ inline void halve_block(std::vector<std::uint64_t>& block, const std::vector<std
 
 }  // namespace levels_detail
 
+// Entry checks of the same-shape families: equal shapes, axes below the
+// number of dimensions; resolves level 0 to the maximum level of the shape.
+template <class T>
+std::uint64_t resolve_same_shape_level(std::uint64_t filter_width, const ArrayView<const T>& input,
+                                       const ArrayView<T>& output, std::span<const std::uint64_t> axes,
+                                       std::uint64_t level) {
+    VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
+    check_axes_below(axes, input.ndim());
+    if (level == 0) level = max_level_for_axes(filter_width, input.shape, axis_set(axes));
+    return level;
+}
+
 // One analysis pass along axis `a`. With `input`, its block `in_block` is read
 // and the output's block `out_block` written lane for lane (the first pass of
 // a call); without, the output's block is transformed in place.

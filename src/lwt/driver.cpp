@@ -102,15 +102,6 @@ struct LiftingPass {
     }
 };
 
-// Shared entry checks; resolves level 0 to the maximum level.
-template <class T>
-std::uint64_t resolve_level(const WaveletTransform<T>& t, const ArrayView<const T>& input, const ArrayView<T>& output,
-                            std::span<const std::uint64_t> axes, std::uint64_t level) {
-    VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
-    check_axes_below(axes, input.ndim());
-    if (level == 0) level = max_level_for_axes(t.filter_width, input.shape, axis_set(axes));
-    return level;
-}
 
 }  // namespace
 
@@ -118,7 +109,7 @@ template <class T>
 void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_forward_multilevel<T>(LiftingPass<T>{t.forward, t.bc}, input, output, axes, level);
 }
 
@@ -126,7 +117,7 @@ template <class T>
 void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_forward_multilevel<T>(LiftingPass<T>{t.adjoint_inverse, t.bc}, input, output, axes, level);
 }
 
@@ -134,7 +125,7 @@ template <class T>
 void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_inverse_multilevel<T>(LiftingPass<T>{t.inverse, t.bc}, input, output, axes, level);
 }
 
@@ -142,7 +133,7 @@ template <class T>
 void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    level = resolve_level(t, input, output, axes, level);
+    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     same_shape_inverse_multilevel<T>(LiftingPass<T>{t.adjoint_forward, t.bc}, input, output, axes, level);
 }
 
