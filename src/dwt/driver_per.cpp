@@ -22,7 +22,6 @@ PeriodicPass<T, A, S> periodic_pass(A a, S s) {
     return {{a, s}};
 }
 
-
 }  // namespace
 
 template <class T>

@@ -102,7 +102,6 @@ struct LiftingPass {
     }
 };
 
-
 }  // namespace
 
 template <class T>
