@@ -144,32 +144,6 @@ void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buff
     }
 }
 
-// Whole-lane batch read: buffer k = lane k [0 .. len(buffer)).
-template <class L, std::size_t N, class T>
-void read_lane_batch(const LaneChunk<L, N>& batch, const std::array<std::span<T>, N>& sink) {
-    const std::uint64_t no = sink[0].size();
-    if (batch.len < no)
-        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", no, batch.len);
-    for (const auto& v : sink)
-        if (v.size() != no) VORL_ABORT("assertion failed: sink.iter().all(|v| v.len() == no)");
-    gather_lane_batch(batch, 0, sink, no);
-}
-
-// Whole-lane batch write: lane k = [buffer k | zeros].
-template <class T, std::size_t N>
-void write_lane_batch(const std::array<std::span<const T>, N>& source, const LaneChunk<T, N>& batch) {
-    const std::uint64_t no = source[0].size();
-    if (batch.len < no)
-        VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", no, batch.len);
-    for (const auto& v : source)
-        if (v.size() != no) VORL_ABORT("assertion failed: source.iter().all(|v| v.len() == no)");
-    scatter_lane_batch(source, batch, 0, no);
-    for (std::size_t k = 0; k < N; ++k) {
-        const Lane<T> lane = batch.lane(k);
-        for (std::uint64_t i = no; i < batch.len; ++i) lane[i] = T{};
-    }
-}
-
 // Single-lane read and write of a contiguous buffer (the rest of the lane
 // cleared on write).
 template <class L, class T>
