@@ -144,6 +144,60 @@ void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buff
     }
 }
 
+// N-lane forms of slice_deinterleave / slice_interleave (lengths already
+// checked by the caller): evens k [i] = lane k [2i], odds k [i] = lane k [2i+1].
+// Adjacent lanes move row by row, two rows (one even, one odd position) per
+// step; other layouts lane by lane.
+template <class L, std::size_t N, class T>
+void deinterleave_lane_batch(const LaneChunk<L, N>& batch, const std::array<std::span<T>, N>& evens,
+                             const std::array<std::span<T>, N>& odds) {
+    if (!batch.adjacent() || batch.stride == 1) {
+        for (std::size_t k = 0; k < N; ++k) slice_deinterleave(batch.lane(k), evens[k], odds[k]);
+        return;
+    }
+    std::array<T*, N> e, o;
+    for (std::size_t k = 0; k < N; ++k) {
+        e[k] = evens[k].data();
+        o[k] = odds[k].data();
+    }
+    const std::int64_t st = batch.stride;
+    const L* row = batch.base + batch.offsets[0];
+    const std::uint64_t no = odds[0].size();
+    for (std::uint64_t i = 0; i < no; ++i, row += 2 * st) {
+        __builtin_prefetch(row + PREFETCH_ROWS * st);
+        __builtin_prefetch(row + (PREFETCH_ROWS + 1) * st);
+        for (std::size_t k = 0; k < N; ++k) e[k][i] = row[k];
+        for (std::size_t k = 0; k < N; ++k) o[k][i] = row[st + static_cast<std::int64_t>(k)];
+    }
+    if (evens[0].size() > no)
+        for (std::size_t k = 0; k < N; ++k) e[k][no] = row[k];
+}
+
+template <class T, std::size_t N>
+void interleave_lane_batch(const std::array<std::span<T>, N>& evens, const std::array<std::span<T>, N>& odds,
+                           const LaneChunk<T, N>& batch) {
+    if (!batch.adjacent() || batch.stride == 1) {
+        for (std::size_t k = 0; k < N; ++k) slice_interleave<T>(evens[k], odds[k], batch.lane(k));
+        return;
+    }
+    std::array<const T*, N> e, o;
+    for (std::size_t k = 0; k < N; ++k) {
+        e[k] = evens[k].data();
+        o[k] = odds[k].data();
+    }
+    const std::int64_t st = batch.stride;
+    T* row = batch.base + batch.offsets[0];
+    const std::uint64_t no = odds[0].size();
+    for (std::uint64_t i = 0; i < no; ++i, row += 2 * st) {
+        __builtin_prefetch(row + PREFETCH_ROWS * st, 1);
+        __builtin_prefetch(row + (PREFETCH_ROWS + 1) * st, 1);
+        for (std::size_t k = 0; k < N; ++k) row[k] = e[k][i];
+        for (std::size_t k = 0; k < N; ++k) row[st + static_cast<std::int64_t>(k)] = o[k][i];
+    }
+    if (evens[0].size() > no)
+        for (std::size_t k = 0; k < N; ++k) row[k] = e[k][no];
+}
+
 // Single-lane read and write of a contiguous buffer (the rest of the lane
 // cleared on write).
 template <class L, class T>

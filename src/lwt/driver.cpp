@@ -36,15 +36,7 @@ struct LiftingPass {
         const std::uint64_t n = src.len, ne = evens[0].size(), no = odds[0].size();
         VORL_ASSERT_EQ(n / 2, no, "incorrect odd length, {}, for slice deinterleave", no);
         VORL_ASSERT_EQ(no + n % 2, ne, "incorrect even length, {}, for slice deinterleave", ne);
-        if (src.adjacent()) {
-            const S* row = src.base + src.offsets[0];
-            for (std::uint64_t i = 0; i < n; ++i, row += src.stride) {
-                const auto& band = (i & 1) ? odds : evens;
-                for (std::size_t k = 0; k < N; ++k) band[k][i >> 1] = row[k];
-            }
-        } else {
-            for (std::size_t k = 0; k < N; ++k) slice_deinterleave(src.lane(k), evens[k], odds[k]);
-        }
+        deinterleave_lane_batch(src, evens, odds);
         for (std::size_t k = 0; k < N; ++k) op(evens[k], odds[k], bc);
         if (dst.len < ne + no)
             VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", ne, no, dst.len);
@@ -73,25 +65,12 @@ struct LiftingPass {
         }
         const std::uint64_t n = lanes.len, ne = evens[0].size(), no = odds[0].size();
         if (n < ne + no) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", ne, no, n);
-        const bool adjacent = lanes.adjacent();
-        if (adjacent) {
-            gather_lane_batch(lanes, 0, evens, ne);
-            gather_lane_batch(lanes, n - no, odds, no);
-        } else {
-            for (std::size_t k = 0; k < N; ++k) slice_unstack(lanes.lane(k), evens[k], odds[k]);
-        }
+        gather_lane_batch(lanes, 0, evens, ne);
+        gather_lane_batch(lanes, n - no, odds, no);
         for (std::size_t k = 0; k < N; ++k) op(evens[k], odds[k], bc);
         VORL_ASSERT_EQ(n / 2, no);
         VORL_ASSERT_EQ(no + n % 2, ne);
-        if (adjacent) {
-            T* row = lanes.base + lanes.offsets[0];
-            for (std::uint64_t i = 0; i < n; ++i, row += lanes.stride) {
-                const auto& band = (i & 1) ? odds : evens;
-                for (std::size_t k = 0; k < N; ++k) row[k] = band[k][i >> 1];
-            }
-        } else {
-            for (std::size_t k = 0; k < N; ++k) slice_interleave<T>(evens[k], odds[k], lanes.lane(k));
-        }
+        interleave_lane_batch(evens, odds, lanes);
     }
 
     void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
