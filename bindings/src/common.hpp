@@ -435,4 +435,43 @@ void run_with_lock_released(const MakeRecord& make_record, const ArrayView<const
     else par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
 }
 
+// Transforms `x` into `output` (both validated, non-empty): a 0-d output
+// receives x's single element (no axis to transform, the level-0 result);
+// otherwise the family's entry point of direction Op runs on the record that
+// make_record builds, with the interpreter released.
+template <class T, Direction Op, class MakeRecord>
+void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const std::vector<std::uint64_t>& axis_list,
+                    std::uint64_t level, const MakeRecord& make_record) {
+    Ref copy;
+    const ArrayView<const T> in = input_view<T>(x, copy);
+    const ArrayView<T> result = view_of<T>(output.array());
+    if (result.shape.empty()) {
+        *result.data = *in.data;
+        return;
+    }
+    run_with_lock_released<Op>(make_record, in, result, unique_axes(axis_list), level);
+}
+
+// The frame of the same-shape functions (lifting and periodic DWT): axes,
+// the output of x's shape (the caller's, checked, or a new one), then the
+// transform. `before_output` runs once the arguments are checked and before
+// any output exists.
+template <class T, Direction Op, class BeforeOutput, class MakeRecord>
+PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const std::optional<ValOrVec>& axes,
+                           std::uint64_t level, const BeforeOutput& before_output, const MakeRecord& make_record) {
+    const std::vector<std::uint64_t> shape = x.shape();
+    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
+    if (out) {
+        const std::vector<std::uint64_t> out_shape = out->shape();
+        if (out_shape != shape)
+            throw_error(PyExc_ValueError, format("Output shape: {}, is not equal to input shape: {}",
+                                                 format_shape(out_shape), format_shape(shape)));
+        check_output_layout(*out);
+    }
+    before_output();
+    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
+    if (!x.empty()) transform_into<T, Op>(x, output, axis_list, level, make_record);
+    return output.new_ref().release();
+}
+
 }  // namespace vorl::py

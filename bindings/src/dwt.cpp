@@ -85,15 +85,7 @@ PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorr
         if (given && !output.empty()) zero_fill(output);
         return output.new_ref().release();
     }
-    Ref copy;
-    const ArrayView<const T> in = input_view<T>(x, copy);
-    const ArrayView<T> result = view_of<T>(output.array());
-    if (shape.empty()) {
-        *result.data = *in.data;  // no axis to transform: the level-0 result
-    } else {
-        const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-        run_with_lock_released<Op>([&] { return dwt_record<T>(w, bc); }, in, result, distinct, level);
-    }
+    transform_into<T, Op>(x, output, axis_list, level, [&] { return dwt_record<T>(w, bc); });
     return output.new_ref().release();
 }
 
@@ -122,16 +114,7 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
                     format("Expected an input shape: {}, from transformed output shape: {}, got {}",
                            format_shape(expected), format_shape(out_shape), format_shape(x_shape)));
     if (!requested) check_output_layout(output);
-    if (output.empty()) return output.new_ref().release();  // nothing to synthesise
-    Ref copy;
-    const ArrayView<const T> in = input_view<T>(x, copy);
-    const ArrayView<T> result = view_of<T>(output.array());
-    if (out_shape.empty()) {
-        *result.data = *in.data;
-    } else {
-        const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-        run_with_lock_released<Op>([&] { return dwt_record<T>(w, bc); }, in, result, distinct, level);
-    }
+    if (!output.empty()) transform_into<T, Op>(x, output, axis_list, level, [&] { return dwt_record<T>(w, bc); });
     return output.new_ref().release();
 }
 
@@ -140,28 +123,8 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
 template <class T, Direction Op>
 PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
                          const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    const std::vector<std::uint64_t> shape = x.shape();
-    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
-    if (out) {
-        const std::vector<std::uint64_t> out_shape = out->shape();
-        if (out_shape != shape)
-            throw_error(PyExc_ValueError, format("Output shape: {}, is not equal to input shape: {}",
-                                                 format_shape(out_shape), format_shape(shape)));
-        check_output_layout(*out);
-    }
-    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
-    if (!x.empty()) {
-        Ref copy;
-        const ArrayView<const T> in = input_view<T>(x, copy);
-        const ArrayView<T> result = view_of<T>(output.array());
-        if (shape.empty()) {
-            *result.data = *in.data;
-        } else {
-            const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-            run_with_lock_released<Op>([&] { return dwt_per_record<T>(w); }, in, result, distinct, level);
-        }
-    }
-    return output.new_ref().release();
+    return same_shape_entry<T, Op>(
+        std::move(x), std::move(out), axes, level, [] {}, [&] { return dwt_per_record<T>(w); });
 }
 
 // ---------------------------------------------------------------------------

@@ -43,31 +43,14 @@ lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
 template <class T, Direction Op>
 PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                     const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    const std::vector<std::uint64_t> shape = x.shape();
-    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
-    if (out) {
-        const std::vector<std::uint64_t> out_shape = out->shape();
-        if (out_shape != shape)
-            throw_error(PyExc_ValueError, format("Output shape: {}, is not equal to input shape: {}",
-                                                 format_shape(out_shape), format_shape(shape)));
-        check_output_layout(*out);
-    }
-    if (!applied_operation<T, Op>(w))
-        throw_error(PyExc_NotImplementedError,
-                    format("lifting transform of Wavelet.{} is not implemented yet", name_of(w)));
-    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
-    if (!x.empty()) {
-        Ref copy;
-        const ArrayView<const T> in = input_view<T>(x, copy);
-        const ArrayView<T> result = view_of<T>(output.array());
-        if (shape.empty()) {
-            *result.data = *in.data;  // no axis to transform: the level-0 result
-        } else {
-            const std::vector<std::uint64_t> distinct = unique_axes(axis_list);
-            run_with_lock_released<Op>([&] { return lifting_record<T>(w, bc); }, in, result, distinct, level);
-        }
-    }
-    return output.new_ref().release();
+    return same_shape_entry<T, Op>(
+        std::move(x), std::move(out), axes, level,
+        [&] {
+            if (!applied_operation<T, Op>(w))
+                throw_error(PyExc_NotImplementedError,
+                            format("lifting transform of Wavelet.{} is not implemented yet", name_of(w)));
+        },
+        [&] { return lifting_record<T>(w, bc); });
 }
 
 constexpr const char* LWT_POS[] = {"wavelet", "x"};
