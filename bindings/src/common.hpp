@@ -420,6 +420,16 @@ ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
 // The four directions of every transform family.
 enum class Direction { Forward, Inverse, AdjForward, AdjInverse };
 
+// A family's four function names, in Direction order.
+using DirectionNames = std::array<const char*, 4>;
+constexpr const char* name_of(const DirectionNames& names, Direction d) { return names[static_cast<int>(d)]; }
+
+// The METH_FASTCALL | METH_KEYWORDS function F as a method-table entry.
+template <auto F>
+PyCFunction fastcall_entry() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
 // With the calling thread detached from the interpreter (re-attached on every
 // path), builds the family's transform record with `make_record` and runs
 // the family's multilevel entry point of direction Op on it (found in the

@@ -141,34 +141,21 @@ constexpr bool is_forward_shaped() {
     return Op == Direction::Forward || Op == Direction::AdjInverse;
 }
 
-template <Direction Op>
-constexpr const char* dwt_name() {
-    if constexpr (Op == Direction::Forward) return "dwt";
-    else if constexpr (Op == Direction::Inverse) return "idwt";
-    else if constexpr (Op == Direction::AdjForward) return "dwt_adj";
-    else return "idwt_adj";
-}
-
-template <Direction Op>
-constexpr const char* per_name() {
-    if constexpr (Op == Direction::Forward) return "dwt_per";
-    else if constexpr (Op == Direction::Inverse) return "idwt_per";
-    else if constexpr (Op == Direction::AdjForward) return "dwt_per_adj";
-    else return "idwt_per_adj";
-}
+constexpr DirectionNames DWT_NAMES = {"dwt", "idwt", "dwt_adj", "idwt_adj"};
+constexpr DirectionNames PER_NAMES = {"dwt_per", "idwt_per", "dwt_per_adj", "idwt_per_adj"};
 
 template <Direction Op>
 PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         if constexpr (is_forward_shaped<Op>()) {
-            static constexpr FnSpec sig{dwt_name<Op>(), DWT_POS, DWT_KW};
+            static constexpr FnSpec sig{name_of(DWT_NAMES, Op), DWT_POS, DWT_KW};
             TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return forward_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes,
                                                    a.level);
             });
         } else {
-            static constexpr FnSpec sig{dwt_name<Op>(), IDWT_POS, IDWT_KW};
+            static constexpr FnSpec sig{name_of(DWT_NAMES, Op), IDWT_POS, IDWT_KW};
             TransformArgs a = parse_transform_args(sig, OutKind::ShapeOrArray, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return inverse_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(*a.shape_or_out), a.bc,
@@ -181,7 +168,7 @@ PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 template <Direction Op>
 PyObject* per_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        static constexpr FnSpec sig{per_name<Op>(), DWT_POS, PER_KW};
+        static constexpr FnSpec sig{name_of(PER_NAMES, Op), DWT_POS, PER_KW};
         TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return periodic_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.axes, a.level);
@@ -359,27 +346,17 @@ const char IDWT_PER_ADJ_DOC[] =
     "the output shape equals the input shape.\n"
     "\n" VORL_DWT_WAVELET_X VORL_PER_TAIL;
 
-template <Direction Op>
-PyCFunction dwt_entry_point() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dwt_function<Op>));
-}
-
-template <Direction Op>
-PyCFunction per_entry_point() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(per_function<Op>));
-}
-
 }  // namespace
 
 PyMethodDef DWT_METHODS[8] = {
-    {"dwt", dwt_entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
-    {"idwt", dwt_entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
-    {"dwt_adj", dwt_entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
-    {"idwt_adj", dwt_entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
-    {"dwt_per", per_entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
-    {"idwt_per", per_entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
-    {"dwt_per_adj", per_entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
-    {"idwt_per_adj", per_entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
+    {"dwt", fastcall_entry<dwt_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
+    {"idwt", fastcall_entry<dwt_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
+    {"dwt_adj", fastcall_entry<dwt_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
+    {"idwt_adj", fastcall_entry<dwt_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
+    {"dwt_per", fastcall_entry<per_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
+    {"idwt_per", fastcall_entry<per_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
+    {"dwt_per_adj", fastcall_entry<per_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
+    {"idwt_per_adj", fastcall_entry<per_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
 };
 
 }  // namespace vorl::py

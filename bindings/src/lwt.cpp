@@ -56,18 +56,12 @@ PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, Bo
 constexpr const char* LWT_POS[] = {"wavelet", "x"};
 constexpr const char* LWT_KW[] = {"bc", "axes", "level", "out"};
 
-template <Direction Op>
-constexpr const char* op_name() {
-    if constexpr (Op == Direction::Forward) return "lwt";
-    else if constexpr (Op == Direction::Inverse) return "ilwt";
-    else if constexpr (Op == Direction::AdjForward) return "lwt_adj";
-    else return "ilwt_adj";
-}
+constexpr DirectionNames LWT_NAMES = {"lwt", "ilwt", "lwt_adj", "ilwt_adj"};
 
 template <Direction Op>
 PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        static constexpr FnSpec sig{op_name<Op>(), LWT_POS, LWT_KW};
+        static constexpr FnSpec sig{name_of(LWT_NAMES, Op), LWT_POS, LWT_KW};
         TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return lwt_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes, a.level);
@@ -153,18 +147,13 @@ const char ILWT_ADJ_DOC[] =
     "    Boundary extension mode; defaults to `BoundaryCondition.Symmetric` and\n"
     "    must match the one of the inverse transform.\n" VORL_LWT_AXES_LEVEL_OUT;
 
-template <Direction Op>
-PyCFunction entry_point() {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(lwt_function<Op>));
-}
-
 }  // namespace
 
 PyMethodDef LWT_METHODS[4] = {
-    {"lwt", entry_point<Direction::Forward>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
-    {"ilwt", entry_point<Direction::Inverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
-    {"lwt_adj", entry_point<Direction::AdjForward>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
-    {"ilwt_adj", entry_point<Direction::AdjInverse>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
+    {"lwt", fastcall_entry<lwt_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
+    {"ilwt", fastcall_entry<lwt_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
+    {"lwt_adj", fastcall_entry<lwt_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
+    {"ilwt_adj", fastcall_entry<lwt_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
 };
 
 }  // namespace vorl::py
