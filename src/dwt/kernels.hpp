@@ -281,14 +281,38 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     };
 
     for (std::size_t i = 0; i < left; ++i) edge(i);
-    for (std::size_t i = left; i < right; ++i) {
-        T* w = xp + (2 * i + p + 1 - N);
-        const T si = s[i];
-        const T di = d[i];
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::size_t k = N - 1 - t;
-            w[t] = add(w[t], add(mul(f.lo[k], si), mul(f.hi[k], di)));
+    if (right > left) {
+        // The interior band indices [left, right) add T(k, i) to x[2i + p - k]
+        // directly. Every x[j] takes its terms in increasing i, after those of
+        // the left edge and before those of the right edge, so the interior is
+        // gathered per sample: x[j] += T(k, i) for its interior i in increasing
+        // order. With the taps reversed (k' = N-1-k) this is the synthesis sum
+        // continued from x[j]; samples all of whose N/2 terms are interior go
+        // in vectorised pairs, the few others one by one.
+        C rlo[N], rhi[N];
+        for (std::size_t k = 0; k < N; ++k) {
+            rlo[k] = f.lo[N - 1 - k];
+            rhi[k] = f.hi[N - 1 - k];
+        }
+        const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
+        const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
+        const std::int64_t pairs = std::max<std::int64_t>(0, ir - nn / 2 - il + 1);
+        const std::int64_t v0 = 2 * il + pp - 1, v1 = v0 + 2 * pairs;
+        if (pairs > 0)
+            vec::synthesis<N, true>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
+                                    static_cast<std::size_t>(pairs));
+        for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
+            if (j >= v0 && j < v1) continue;
+            // the interior i with 0 <= k = 2i + p - j <= N - 1
+            const std::int64_t jp = j - pp;
+            const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+            const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+            T acc = xp[j];
+            for (std::int64_t i = i_lo; i <= i_hi; ++i) {
+                const auto k = static_cast<std::size_t>(2 * i - jp);
+                acc = add(acc, add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i])));
+            }
+            xp[j] = acc;
         }
     }
     for (std::size_t i = right; i < m; ++i) edge(i);

@@ -62,6 +62,16 @@ struct Pack {
     static VORL_VEC_INLINE V load_even(const T* p) {
         return even_elements(load(p), load(p + P), std::make_index_sequence<L>{});
     }
+    // Splits 2P elements in = e0, o0, e1, o1, ... into e and o.
+    static VORL_VEC_INLINE void load_pairs(const T* in, V& e, V& o) {
+        C buf[2 * L];
+        std::memcpy(buf, static_cast<const void*>(in), sizeof(buf));
+        for (std::size_t q = 0; q < P; ++q)
+            for (std::size_t c = 0; c < S; ++c) {
+                e[q * S + c] = buf[2 * q * S + c];
+                o[q * S + c] = buf[(2 * q + 1) * S + c];
+            }
+    }
     // Interleaves elements: out = e0, o0, e1, o1, ... (2P elements).
     static VORL_VEC_INLINE void store_pairs(T* out, V e, V o) {
         C buf[2 * L];
@@ -115,7 +125,9 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
 // Synthesis output pairs q = 0 .. count-1 from H band samples at s + q, d + q:
 //   x[2q]   = ((+0 + (lo[N-2] s[q] + hi[N-2] d[q])) + (lo[N-4] s[q+1] + hi[N-4] d[q+1])) + ...
 //   x[2q+1] = the same with the taps N-1, N-3, ...
-template <std::size_t B, std::size_t N, class T, class C>
+// With Accumulate the sums start from the values x already holds instead of
+// +0.0 (the transpose of analysis gathers its interior taps this way).
+template <std::size_t B, std::size_t N, bool Accumulate = false, class T, class C>
 VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     constexpr std::size_t H = N / 2;
     using K = Pack<T, B>;
@@ -128,6 +140,7 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
         }
         for (; q + K::P <= count; q += K::P) {
             typename K::V e = K::splat(C(0)), o = e;
+            if constexpr (Accumulate) K::load_pairs(x + 2 * q, e, o);
 #pragma GCC unroll 11
             for (std::size_t r = 0; r < H; ++r) {
                 const typename K::V vs = K::load(s + q + r), vd = K::load(d + q + r);
@@ -139,6 +152,10 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
     }
     for (; q < count; ++q) {
         T e{}, o{};
+        if constexpr (Accumulate) {
+            e = x[2 * q];
+            o = x[2 * q + 1];
+        }
         for (std::size_t r = 0; r < H; ++r) {
             e = e + (s[q + r] * lo[N - 2 - 2 * r] + d[q + r] * hi[N - 2 - 2 * r]);
             o = o + (s[q + r] * lo[N - 1 - 2 * r] + d[q + r] * hi[N - 1 - 2 * r]);
@@ -157,14 +174,14 @@ template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<16, N>(lo, hi, w, s, d, count);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, bool Accumulate = false, class T, class C>
 __attribute__((target("avx2"))) void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x,
                                                           std::size_t count) {
-    synthesis_pairs<32, N>(lo, hi, s, d, x, count);
+    synthesis_pairs<32, N, Accumulate>(lo, hi, s, d, x, count);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, bool Accumulate = false, class T, class C>
 void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
-    synthesis_pairs<16, N>(lo, hi, s, d, x, count);
+    synthesis_pairs<16, N, Accumulate>(lo, hi, s, d, x, count);
 }
 
 // The widest form the processor runs.
@@ -175,12 +192,12 @@ inline void analysis(const C* lo, const C* hi, const T* w, T* s, T* d, std::size
     else
         analysis_run_base<N>(lo, hi, w, s, d, count);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, bool Accumulate = false, class T, class C>
 inline void synthesis(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     if (simd_level() == SimdLevel::Avx2Fma)
-        synthesis_pairs_avx2<N>(lo, hi, s, d, x, count);
+        synthesis_pairs_avx2<N, Accumulate>(lo, hi, s, d, x, count);
     else
-        synthesis_pairs_base<N>(lo, hi, s, d, x, count);
+        synthesis_pairs_base<N, Accumulate>(lo, hi, s, d, x, count);
 }
 
 }  // namespace vorl::dwt::vec

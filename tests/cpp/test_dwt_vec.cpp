@@ -64,6 +64,20 @@ void check_width(std::mt19937& g) {
         vec::synthesis_pairs_avx2<N>(lo, hi, s.data(), d.data(), x2.data(), count);
         ASSERT_EQ(x1, x0);
         ASSERT_EQ(x2, x0);
+        // Continuing sums already in x.
+        const auto start = random_vec<T>(2 * count, g);
+        std::vector<T> y0 = start, y1 = start, y2 = start;
+        for (std::size_t q = 0; q < count; ++q)
+            for (std::size_t par : {0u, 1u}) {
+                T acc = start[2 * q + par];
+                for (std::size_t r = 0; r < N / 2; ++r)
+                    acc = acc + (s[q + r] * lo[N - 2 + par - 2 * r] + d[q + r] * hi[N - 2 + par - 2 * r]);
+                y0[2 * q + par] = acc;
+            }
+        vec::synthesis_pairs_base<N, true>(lo, hi, s.data(), d.data(), y1.data(), count);
+        vec::synthesis_pairs_avx2<N, true>(lo, hi, s.data(), d.data(), y2.data(), count);
+        ASSERT_EQ(y1, y0);
+        ASSERT_EQ(y2, y0);
     }
 }
 
