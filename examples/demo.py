@@ -55,7 +55,7 @@ def lift_image():
     y = rng.standard_normal(img.shape)
     level = 4
     print("Lifting a {}x{} synthetic image, {} levels".format(img.shape[0], img.shape[1], level))
-    for w in (W.CDF5_3, W.Bior2_2):
+    for w in (W.CDF5_3, W.Bior2_2, W.CDF9_7, W.Daubechies2, W.Symlet4):
         for bc in (B.Symmetric, B.Periodic, B.Zero):
             try:
                 c = vorl.lwt(w, img, bc=bc, level=level)
@@ -72,7 +72,7 @@ def lift_image():
             details[:a0, :a1] = False
             d = np.abs(c[details])
             small = np.count_nonzero(d < 1e-3 * np.abs(c).max())
-            print("  {:<16}{:<30} max reconstruction error {:.2e}, inner products {:+.10f} / {:+.10f}, "
+            print("  {:<20}{:<30} max reconstruction error {:.2e}, inner products {:+.10f} / {:+.10f}, "
                   "{:.1f}% of {} detail coefficients near zero".format(
                       repr(w), repr(bc), err, lhs, rhs, 100.0 * small / d.size, d.size))
     print()
