@@ -67,6 +67,13 @@ std::vector<std::shared_ptr<tbb::task_arena>>& retired() {
 
 tbb::task_arena& arena() { return *current_arena(); }
 
+namespace {
+std::atomic<std::uint64_t> g_serial_samples{std::uint64_t(1) << 14};
+}
+
+std::uint64_t serial_pass_samples() { return g_serial_samples.load(std::memory_order_relaxed); }
+void set_serial_pass_samples(std::uint64_t samples) { g_serial_samples.store(samples, std::memory_order_relaxed); }
+
 void set_thread_count(unsigned threads) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_arena) retired().push_back(std::move(g_arena));

@@ -26,14 +26,22 @@ tbb::task_arena& arena();
 void set_thread_count(unsigned threads);
 unsigned thread_count();
 
+// Lane passes over fewer samples than this run on the calling thread (waking
+// the workers would cost more than the work). Tests lower it to 0 to run
+// small passes through the pool.
+std::uint64_t serial_pass_samples();
+void set_serial_pass_samples(std::uint64_t samples);
+
 // Runs body(begin, end) over disjoint pieces covering [0, units), each piece
 // a contiguous range, and returns when every piece has finished. A run of
 // fewer than two units runs on the calling thread. An exception thrown by a
 // piece is rethrown here after the run has stopped.
+// `serial` runs the whole range as one piece on the calling thread: for work
+// too small to be worth waking the workers.
 template <class Body>
-void parallel_for_units(std::uint64_t units, const Body& body) {
+void parallel_for_units(std::uint64_t units, const Body& body, bool serial = false) {
     if (units == 0) return;
-    if (units < 2) {
+    if (units < 2 || serial) {
         body(std::uint64_t{0}, units);
         return;
     }

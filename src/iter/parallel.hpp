@@ -43,6 +43,11 @@ void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& 
     const std::uint64_t chunks = lanes / N;
     const std::uint64_t chunked = chunks * N;
     constexpr std::size_t M = sizeof...(P);
+    // A pass over few samples runs on the calling thread: waking the pool
+    // would cost more than the work.
+    std::uint64_t samples = 0;
+    ((samples = std::max(samples, lanes * sides.info->lane_len)), ...);
+    const bool serial = samples < pool::serial_pass_samples();
 
     if (chunks > 0) {
         pool::parallel_for_units(chunks, [&](std::uint64_t b, std::uint64_t e) {
@@ -53,7 +58,7 @@ void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& 
                     chunk_body(scratch, LaneChunk<P, N>{sides.data, cur[I].template next_chunk<N>(),
                                                         sides.info->lane_len, sides.info->lane_stride}...);
             }(std::index_sequence_for<P...>{});
-        });
+        }, serial);
     }
     if (lanes > chunked) {
         pool::parallel_for_units(lanes - chunked, [&](std::uint64_t b, std::uint64_t e) {
@@ -64,7 +69,7 @@ void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& 
                     lane_body(scratch,
                               Lane<P>{sides.data + cur[I].next(), sides.info->lane_len, sides.info->lane_stride}...);
             }(std::index_sequence_for<P...>{});
-        });
+        }, serial);
     }
 }
 

@@ -12,6 +12,14 @@
 using namespace vorl;
 
 namespace {
+
+// Every pass of the C++ tests goes through the pool, however small (the
+// library runs small passes on the calling thread by default).
+struct PoolForEveryPass : ::testing::Environment {
+    void SetUp() override { pool::set_serial_pass_samples(0); }
+};
+[[maybe_unused]] const auto* const pool_for_every_pass = ::testing::AddGlobalTestEnvironment(new PoolForEveryPass);
+
 std::string abort_text(const std::function<void()>& f) {
     try {
         f();

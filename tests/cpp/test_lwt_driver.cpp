@@ -146,8 +146,10 @@ TYPED_TEST(LwtDriver, MatchesReferenceInEveryLayoutAndInverts) {
         {{3, 17, 2}, {1}, 1},     {{6, 1, 5}, {0, 1, 2}, 2}, {{8, 8}, {}, 3},
     };
     const auto t = test_transform<T>();
-    for (unsigned threads : {1u, 0u}) {
-        pool::set_thread_count(threads);
+    // One worker, many, and small passes on the calling thread.
+    for (unsigned threads : {1u, 0u, 2u}) {
+        pool::set_thread_count(threads == 2 ? 0 : threads);
+        pool::set_serial_pass_samples(threads == 2 ? std::uint64_t(1) << 14 : 0);
         for (const Case& c : cases) {
             std::uint64_t size = 1;
             for (auto s : c.shape) size *= s;
@@ -174,6 +176,7 @@ TYPED_TEST(LwtDriver, MatchesReferenceInEveryLayoutAndInverts) {
         }
     }
     pool::set_thread_count(0);
+    pool::set_serial_pass_samples(0);
 }
 
 TEST(LwtDriverLevels, LevelZeroIsMaximumAndHugeLevelsStop) {
