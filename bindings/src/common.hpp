@@ -417,6 +417,21 @@ ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
     return view_of<const T>(source);
 }
 
+// The transform record of one call: wavelet w's four operations from a
+// family's dispatch tables and its filter width (a family with a boundary
+// mode sets it on the result).
+template <class Record, class Dispatch>
+Record record_from(const Dispatch& d, Wavelet w) {
+    const std::size_t k = index_of(w);
+    Record r{};
+    r.adjoint_forward = d.adjoint_forward[k];
+    r.adjoint_inverse = d.adjoint_inverse[k];
+    r.forward = d.forward[k];
+    r.inverse = d.inverse[k];
+    r.filter_width = WIDTH[k];
+    return r;
+}
+
 // The four directions of every transform family.
 enum class Direction { Forward, Inverse, AdjForward, AdjInverse };
 

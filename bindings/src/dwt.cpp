@@ -19,29 +19,14 @@ constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of
 // its width and (non-periodic family) the call's boundary mode.
 template <class T>
 dwt::WaveletTransform<T> dwt_record(Wavelet w, BoundaryCondition bc) {
-    const dwt::DwtDispatch<T>& d = dwt::dwt_dispatch<T>();
-    const std::size_t k = index_of(w);
-    return {
-        .adjoint_forward = d.adjoint_forward[k],
-        .adjoint_inverse = d.adjoint_inverse[k],
-        .forward = d.forward[k],
-        .inverse = d.inverse[k],
-        .filter_width = WIDTH[k],
-        .bc = bc,
-    };
+    auto t = record_from<dwt::WaveletTransform<T>>(dwt::dwt_dispatch<T>(), w);
+    t.bc = bc;
+    return t;
 }
 
 template <class T>
 dwt::WaveletTransformPer<T> dwt_per_record(Wavelet w) {
-    const dwt::DwtPerDispatch<T>& d = dwt::dwt_per_dispatch<T>();
-    const std::size_t k = index_of(w);
-    return {
-        .adjoint_forward = d.adjoint_forward[k],
-        .adjoint_inverse = d.adjoint_inverse[k],
-        .forward = d.forward[k],
-        .inverse = d.inverse[k],
-        .filter_width = WIDTH[k],
-    };
+    return record_from<dwt::WaveletTransformPer<T>>(dwt::dwt_per_dispatch<T>(), w);
 }
 
 // A new zero-filled C-order output of a computed or requested shape. An extent

@@ -26,16 +26,9 @@ lwt::LiftingFn<T> applied_operation(Wavelet w) {
 // width and the call's boundary mode.
 template <class T>
 lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
-    const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
-    const std::size_t k = index_of(w);
-    return {
-        .adjoint_forward = d.adjoint_forward[k],
-        .adjoint_inverse = d.adjoint_inverse[k],
-        .forward = d.forward[k],
-        .inverse = d.inverse[k],
-        .filter_width = WIDTH[k],
-        .bc = bc,
-    };
+    auto t = record_from<lwt::WaveletTransform<T>>(lwt::lwt_dispatch<T>(), w);
+    t.bc = bc;
+    return t;
 }
 
 // The typed entry of `Op` for element type T. Owns the borrows of `x` and

@@ -18,10 +18,11 @@
 #include "lwt/engine.hpp"
 #include "lwt/symlet.hpp"
 #include "simd.hpp"
+#include "lifting_support.hpp"
 
 using namespace vorl;
 using namespace vorl::lwt;
-using BC = BoundaryCondition;
+using namespace lifting_support;
 
 // Test-only schemes with shapes the shipped tables lack: wide and one-sided
 // offsets, many taps, +1/-1 taps, equal coefficients, literals that are not
@@ -57,47 +58,10 @@ struct LiftingScheme<TestFarTap> {
 
 namespace {
 
-constexpr BC ALL_MODES[] = {BC::Zero,          BC::Periodic, BC::Constant, BC::Symmetric,
-                            BC::Reflect,       BC::Antisymmetric, BC::Smooth, BC::Antireflect};
 
-enum class Op { Forward, Inverse, AdjointForward, AdjointInverse };
-constexpr Op ALL_OPS[] = {Op::Forward, Op::Inverse, Op::AdjointForward, Op::AdjointInverse};
-const char* op_name(Op op) {
-    static const char* names[] = {"forward", "inverse", "adjoint_forward", "adjoint_inverse"};
-    return names[int(op)];
-}
 
-template <class W, class T>
-void run(Op op, Body body, std::vector<T>& s, std::vector<T>& d, BC bc) {
-    using E = Engine<W, T>;
-    std::span<T> ss(s), dd(d);
-    const bool v = body == Body::Avx2;
-    switch (op) {
-        case Op::Forward: v ? E::forward_avx2(ss, dd, bc) : E::forward_portable(ss, dd, bc); break;
-        case Op::Inverse: v ? E::inverse_avx2(ss, dd, bc) : E::inverse_portable(ss, dd, bc); break;
-        case Op::AdjointForward: v ? E::adjoint_forward_avx2(ss, dd, bc) : E::adjoint_forward_portable(ss, dd, bc); break;
-        case Op::AdjointInverse: v ? E::adjoint_inverse_avx2(ss, dd, bc) : E::adjoint_inverse_portable(ss, dd, bc); break;
-    }
-}
 
-std::vector<Body> bodies() {
-    if (simd_level() == SimdLevel::Avx2Fma) return {Body::Portable, Body::Avx2};
-    return {Body::Portable};
-}
 
-template <class F>
-void for_each_type(F&& f) {
-    f.template operator()<float>();
-    f.template operator()<double>();
-    f.template operator()<std::complex<float>>();
-    f.template operator()<std::complex<double>>();
-}
-
-template <class T>
-T make(double re, double im) {
-    if constexpr (std::is_same_v<T, real_t<T>>) return T(re);
-    else return T(real_t<T>(re), real_t<T>(im));
-}
 
 // Uniform samples in [-1, 1], or (signed_zeros) samples drawn from
 // {+0, -0, +-0.5, +-1}, which exercise the signs of zero results.

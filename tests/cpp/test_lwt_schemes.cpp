@@ -20,52 +20,21 @@
 #include "lwt/engine.hpp"
 #include "lwt/symlet.hpp"
 #include "simd.hpp"
+#include "lifting_support.hpp"
 
 using namespace vorl;
 using namespace vorl::lwt;
-using BC = BoundaryCondition;
+using namespace lifting_support;
 
 namespace {
 
-constexpr BC ALL_MODES[] = {BC::Zero,          BC::Periodic, BC::Constant, BC::Symmetric,
-                            BC::Reflect,       BC::Antisymmetric, BC::Smooth, BC::Antireflect};
 const char* mode_name(BC bc) { return BOUNDARY_NAMES[int(bc)].data(); }
 
-enum class Op { Forward, Inverse, AdjointForward, AdjointInverse };
-constexpr Op ALL_OPS[] = {Op::Forward, Op::Inverse, Op::AdjointForward, Op::AdjointInverse};
 
-template <class W, class T>
-void apply(Op op, Body body, std::vector<T>& s, std::vector<T>& d, BC bc) {
-    using E = Engine<W, T>;
-    std::span<T> ss(s), dd(d);
-    const bool v = body == Body::Avx2;
-    switch (op) {
-        case Op::Forward: v ? E::forward_avx2(ss, dd, bc) : E::forward_portable(ss, dd, bc); break;
-        case Op::Inverse: v ? E::inverse_avx2(ss, dd, bc) : E::inverse_portable(ss, dd, bc); break;
-        case Op::AdjointForward: v ? E::adjoint_forward_avx2(ss, dd, bc) : E::adjoint_forward_portable(ss, dd, bc); break;
-        case Op::AdjointInverse: v ? E::adjoint_inverse_avx2(ss, dd, bc) : E::adjoint_inverse_portable(ss, dd, bc); break;
-    }
-}
 
-std::vector<Body> bodies() {
-    if (simd_level() == SimdLevel::Avx2Fma) return {Body::Portable, Body::Avx2};
-    return {Body::Portable};
-}
 const char* body_name(Body b) { return b == Body::Avx2 ? "avx2" : "portable"; }
 
-template <class F>
-void for_each_type(F&& f) {
-    f.template operator()<float>();
-    f.template operator()<double>();
-    f.template operator()<std::complex<float>>();
-    f.template operator()<std::complex<double>>();
-}
 
-template <class T>
-T make(double re, double im = 0) {
-    if constexpr (std::is_same_v<T, real_t<T>>) return T(re);
-    else return T(real_t<T>(re), real_t<T>(im));
-}
 
 template <class T>
 std::vector<T> random_band(std::mt19937& rng, std::size_t n) {
@@ -193,7 +162,7 @@ TYPED_TEST(ShippedSchemeTest, EquivalentFiltersAreTheFilterBank) {
         for (std::size_t pos = 24; pos < 40; ++pos) {
             std::vector<double> s(n), d(n);
             (pos % 2 ? d[pos / 2] : s[pos / 2]) = 1.0;
-            apply<W, double>(Op::Forward, body, s, d, BC::Periodic);
+            run<W, double>(Op::Forward, body, s, d, BC::Periodic);
             for (std::size_t i = 4; i < 28; ++i) {
                 const std::int64_t m = std::int64_t(pos) - std::int64_t(2 * i);
                 ASSERT_NEAR(s[i], bank_low(b, m), 2e-15) << "s[" << i << "] x[2i" << m << "] " << body_name(body);
@@ -240,8 +209,8 @@ TYPED_TEST(ShippedSchemeTest, InverseUndoesForward) {
                     for (Body body : bodies()) {
                         const auto s0 = random_band<T>(rng, n_d + p), d0 = random_band<T>(rng, n_d);
                         auto s = s0, d = d0;
-                        apply<W, T>(Op::Forward, body, s, d, bc);
-                        apply<W, T>(Op::Inverse, body, s, d, bc);
+                        run<W, T>(Op::Forward, body, s, d, bc);
+                        run<W, T>(Op::Inverse, body, s, d, bc);
                         double err = 0;
                         for (std::size_t k = 0; k < s.size(); ++k) err = std::max(err, double(std::abs(s[k] - s0[k])));
                         for (std::size_t k = 0; k < d.size(); ++k) err = std::max(err, double(std::abs(d[k] - d0[k])));
@@ -265,8 +234,8 @@ TYPED_TEST(ShippedSchemeTest, AdjointDotProductIdentities) {
                         const auto xs = random_band<double>(rng, n_d + p), xd = random_band<double>(rng, n_d);
                         const auto ys = random_band<double>(rng, n_d + p), yd = random_band<double>(rng, n_d);
                         auto as = xs, ad = xd, bs = ys, bd = yd;
-                        apply<W, double>(op, body, as, ad, bc);
-                        apply<W, double>(adj, body, bs, bd, bc);
+                        run<W, double>(op, body, as, ad, bc);
+                        run<W, double>(adj, body, bs, bd, bc);
                         double lhs = 0, rhs = 0, mag = 0;
                         for (std::size_t k = 0; k < xs.size(); ++k)
                             lhs += as[k] * ys[k], rhs += xs[k] * bs[k], mag += std::abs(as[k] * ys[k]) + std::abs(xs[k] * bs[k]);
@@ -317,7 +286,7 @@ void expect_scaled_only(double x, double fwd, double inv) {
         for (Op op : ALL_OPS)
             for (Body body : bodies()) {
                 std::vector<T> s = {make<T>(x, -x)}, d;
-                apply<W, T>(op, body, s, d, bc);
+                run<W, T>(op, body, s, d, bc);
                 const bool f = op == Op::Forward || op == Op::AdjointForward;
                 const R want = R(f ? fwd : inv);
                 const R got = parts(s)[0];
@@ -365,7 +334,7 @@ TEST(SchemeWorkedValues, ZeroModeKeepsSignedZeros) {
         std::mt19937 rng(7);
         auto s = random_band<T>(rng, n_s), d = random_band<T>(rng, n_d);
         s[n_s - 1] = make<T>(in, in);
-        apply<W, T>(op, body, s, d, BC::Zero);
+        run<W, T>(op, body, s, d, BC::Zero);
         for (real_t<T> x : parts(std::vector<T>{s[n_s - 1]})) {
             EXPECT_EQ(x, 0) << type_name<T>() << " " << body_name(body);
             EXPECT_EQ(std::signbit(x), neg_out) << type_name<T>() << " in " << in << " " << body_name(body);
@@ -409,7 +378,7 @@ void expect_exact_forward(const ExactCase& c) {
             std::vector<T> s, d;
             for (double v : c.s) s.push_back(make<T>(v, -2 * v));
             for (double v : c.d) d.push_back(make<T>(v, -2 * v));
-            apply<W, T>(Op::Forward, body, s, d, c.bc);
+            run<W, T>(Op::Forward, body, s, d, c.bc);
             for (std::size_t k = 0; k < s.size(); ++k)
                 EXPECT_EQ(s[k], make<T>(double(R(c.s_out[k]) * ks), double(R(-2 * c.s_out[k]) * ks)))
                     << type_name<T>() << " " << mode_name(c.bc) << " s[" << k << "] " << body_name(body);
@@ -550,7 +519,7 @@ TEST(SchemeWorkedValues, OneSamplePerBandGivesTheHaarPair) {
             if (bc == BC::Zero || bc == BC::Antisymmetric) continue;
             for (Body body : bodies()) {
                 std::vector<T> s = {make<T>(1, 0)}, d = {make<T>(0, 0)};
-                apply<W, T>(Op::Forward, body, s, d, bc);
+                run<W, T>(Op::Forward, body, s, d, bc);
                 EXPECT_NEAR(std::real(s[0]), M_SQRT1_2, tol) << type_name<T>() << " " << mode_name(bc);
                 EXPECT_NEAR(std::real(d[0]), -M_SQRT1_2, tol) << type_name<T>() << " " << mode_name(bc);
                 EXPECT_EQ(std::imag(s[0]), 0);
@@ -604,15 +573,15 @@ TEST(SchemeWorkedValues, Daubechies2) {
     // Adjoints with one sample per band, s = 1, d = 0, exact under Zero.
     for (Body body : bodies()) {
         std::vector<double> af_s = {1}, af_d = {0}, ai_s = {1}, ai_d = {0};
-        apply<Daubechies2, double>(Op::AdjointForward, body, af_s, af_d, BC::Zero);
-        apply<Daubechies2, double>(Op::AdjointInverse, body, ai_s, ai_d, BC::Zero);
+        run<Daubechies2, double>(Op::AdjointForward, body, af_s, af_d, BC::Zero);
+        run<Daubechies2, double>(Op::AdjointInverse, body, ai_s, ai_d, BC::Zero);
         EXPECT_EQ(af_d[0], c2a * ks);
         EXPECT_EQ(af_s[0], ks + c1 * (c2a * ks));
         EXPECT_EQ(ai_s[0], kd);
         EXPECT_EQ(ai_d[0], -(c2a * ks));
         af_s = {1}, af_d = {0}, ai_s = {1}, ai_d = {0};
-        apply<Daubechies2, double>(Op::AdjointForward, body, af_s, af_d, BC::Symmetric);
-        apply<Daubechies2, double>(Op::AdjointInverse, body, ai_s, ai_d, BC::Symmetric);
+        run<Daubechies2, double>(Op::AdjointForward, body, af_s, af_d, BC::Symmetric);
+        run<Daubechies2, double>(Op::AdjointInverse, body, ai_s, ai_d, BC::Symmetric);
         for (double v : {af_s[0], af_d[0], ai_s[0], -ai_d[0]}) EXPECT_NEAR(v, M_SQRT1_2, 3e-16);
     }
 }
@@ -639,8 +608,8 @@ TEST(SchemeWorkedValues, Daubechies1AdjointEdgeFold) {
             for (Body body : bodies()) {
                 std::vector<double> s(n_d + 1, 0.0), d(n_d, 0.0), si = s, di = d;
                 s[n_d] = 1, si[n_d] = 1;
-                apply<Daubechies1, double>(Op::AdjointForward, body, s, d, f.bc);
-                apply<Daubechies1, double>(Op::AdjointInverse, body, si, di, f.bc);
+                run<Daubechies1, double>(Op::AdjointForward, body, s, d, f.bc);
+                run<Daubechies1, double>(Op::AdjointInverse, body, si, di, f.bc);
                 std::vector<double> wd(n_d, 0.0), wdi(n_d, 0.0);
                 for (auto [from_end, factor] : f.terms) {
                     const std::size_t k = from_end == -99 ? 0 : n_d - std::size_t(from_end);
