@@ -20,70 +20,16 @@
 #include "lwt/engine.hpp"
 #include "lwt/symlet.hpp"
 #include "simd.hpp"
-#include "lifting_support.hpp"
+#include "lifting_harness.hpp"
 
 using namespace vorl;
 using namespace vorl::lwt;
 using namespace lifting_support;
 
-namespace {
+// Filter banks as typed from the wavelets' published taps (a second
+// transcription, beside the library's own).
+namespace lifting_support {
 
-const char* mode_name(BC bc) { return BOUNDARY_NAMES[int(bc)].data(); }
-
-
-
-const char* body_name(Body b) { return b == Body::Avx2 ? "avx2" : "portable"; }
-
-
-
-template <class T>
-std::vector<T> random_band(std::mt19937& rng, std::size_t n) {
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<T> v(n);
-    for (auto& x : v) {
-        const double re = u(rng), im = u(rng);
-        x = make<T>(re, im);
-    }
-    return v;
-}
-
-// Components of a band, real and imaginary parts interleaved.
-template <class T>
-std::vector<real_t<T>> parts(const std::vector<T>& v) {
-    using R = real_t<T>;
-    const R* p = reinterpret_cast<const R*>(v.data());
-    return std::vector<R>(p, p + v.size() * sizeof(T) / sizeof(R));
-}
-
-template <class T>
-std::string type_name() {
-    if constexpr (std::is_same_v<T, float>) return "float32";
-    else if constexpr (std::is_same_v<T, double>) return "float64";
-    else if constexpr (std::is_same_v<T, std::complex<float>>) return "complex64";
-    else return "complex128";
-}
-
-// ---------------------------------------------------------------------------
-// Convolution filter banks (analysis arrays, tap 0 first). Away from the lane
-// ends the lifting outputs are
-//   s[i] =        sum_k lp[k] * x[2i + o_a - k]
-//   d[i] = sign * sum_k hp[k] * x[2i + o_d - k]
-// with sign -1 (the negated convolution detail) except for Bior3_1.
-
-struct Bank {
-    std::vector<double> lp, hp;
-    int o_a, o_d, sign, order;  // order: vanishing moments of the highpass
-};
-
-Bank orthogonal(std::vector<double> lp, int o_a, int o_d, int order) {
-    const std::size_t w = lp.size();
-    std::vector<double> hp(w);
-    for (std::size_t k = 0; k < w; ++k) hp[k] = (k % 2 ? 1.0 : -1.0) * lp[w - 1 - k];
-    return {std::move(lp), std::move(hp), o_a, o_d, -1, order};
-}
-
-template <class W>
-Bank bank();
 template <> Bank bank<Daubechies1>() { return orthogonal({0.7071067811865476, 0.7071067811865476}, 1, 1, 1); }
 template <> Bank bank<Daubechies2>() {
     return orthogonal({-0.12940952255126037, 0.2241438680420134, 0.8365163037378079, 0.48296291314453416}, 3, 1, 2);
@@ -130,145 +76,11 @@ template <> Bank bank<Bior3_1>() {
     return {{-a, b, b, -a}, {-c, e, -e, c}, 2, 2, +1, 3};
 }
 
-// Coefficient of x[m] in s[i] (lowpass) or d[i] (highpass), m relative to 2i.
-double bank_low(const Bank& b, std::int64_t m) {
-    const std::int64_t k = b.o_a - m;
-    return k >= 0 && k < std::int64_t(b.lp.size()) ? b.lp[k] : 0.0;
-}
-double bank_high(const Bank& b, std::int64_t m) {
-    const std::int64_t k = b.o_d - m;
-    return k >= 0 && k < std::int64_t(b.hp.size()) ? b.sign * b.hp[k] : 0.0;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Per-scheme properties.
-
-template <class W>
-class ShippedSchemeTest : public ::testing::Test {};
+}  // namespace lifting_support
 
 using ShippedSchemes = ::testing::Types<CDF9_7, Daubechies1, Daubechies2, Daubechies3, Symlet4, Symlet5, Coiflet2,
                                         Bior1_3, Bior3_1, Bior1_5>;
-TYPED_TEST_SUITE(ShippedSchemeTest, ShippedSchemes);
-
-// Impulses on a long Periodic lane: the outputs away from the impulse's wrap
-// are the filter bank's taps, time-reversed and placed as above.
-TYPED_TEST(ShippedSchemeTest, EquivalentFiltersAreTheFilterBank) {
-    using W = TypeParam;
-    const Bank b = bank<W>();
-    const std::size_t n = 32;
-    for (Body body : bodies())
-        for (std::size_t pos = 24; pos < 40; ++pos) {
-            std::vector<double> s(n), d(n);
-            (pos % 2 ? d[pos / 2] : s[pos / 2]) = 1.0;
-            run<W, double>(Op::Forward, body, s, d, BC::Periodic);
-            for (std::size_t i = 4; i < 28; ++i) {
-                const std::int64_t m = std::int64_t(pos) - std::int64_t(2 * i);
-                ASSERT_NEAR(s[i], bank_low(b, m), 2e-15) << "s[" << i << "] x[2i" << m << "] " << body_name(body);
-                ASSERT_NEAR(d[i], bank_high(b, m), 2e-15) << "d[" << i << "] x[2i" << m << "] " << body_name(body);
-            }
-        }
-}
-
-// Polynomials of degree below the order give zero details wherever the
-// highpass lies inside the lane, in every mode; degree = order does not.
-TYPED_TEST(ShippedSchemeTest, VanishingMoments) {
-    using W = TypeParam;
-    const Bank b = bank<W>();
-    const std::size_t n = 80, c = 40;
-    for (BC bc : ALL_MODES)
-        for (int p = 0; p <= b.order; ++p) {
-            std::vector<double> s(n / 2), d(n / 2);
-            for (std::size_t k = 0; k < n; ++k) (k % 2 ? d[k / 2] : s[k / 2]) = std::pow(double(k) - double(c), p);
-            Engine<W, double>::forward(s, d, bc);
-            double worst = 0;
-            for (std::size_t i = 0; i < n / 2; ++i) {
-                const std::int64_t hi = std::int64_t(2 * i) + b.o_d, lo = hi - std::int64_t(b.hp.size()) + 1;
-                if (lo >= 0 && hi < std::int64_t(n)) worst = std::max(worst, std::abs(d[i]));
-            }
-            const double scale = std::pow(double(c), p);
-            if (p < b.order)
-                EXPECT_LE(worst, 1e-13 * scale) << "degree " << p << " " << mode_name(bc);
-            else
-                EXPECT_GE(worst, 1e-9 * scale) << "degree " << p << " " << mode_name(bc);
-        }
-}
-
-TYPED_TEST(ShippedSchemeTest, InverseUndoesForward) {
-    using W = TypeParam;
-    std::mt19937 rng(11);
-    for_each_type([&]<class T>() {
-        using R = real_t<T>;
-        // Short bands of Symlet5 (steps up to 6.6, |K_d| 4.5) lose most: about
-        // 3e-5 in float32 and 2e-13 in float64 for samples in [-1, 1].
-        const double tol = std::is_same_v<R, float> ? 2e-4 : 1e-12;
-        for (std::size_t n_d = 0; n_d <= 24; ++n_d)
-            for (std::size_t p : {0, 1})
-                for (BC bc : ALL_MODES)
-                    for (Body body : bodies()) {
-                        const auto s0 = random_band<T>(rng, n_d + p), d0 = random_band<T>(rng, n_d);
-                        auto s = s0, d = d0;
-                        run<W, T>(Op::Forward, body, s, d, bc);
-                        run<W, T>(Op::Inverse, body, s, d, bc);
-                        double err = 0;
-                        for (std::size_t k = 0; k < s.size(); ++k) err = std::max(err, double(std::abs(s[k] - s0[k])));
-                        for (std::size_t k = 0; k < d.size(); ++k) err = std::max(err, double(std::abs(d[k] - d0[k])));
-                        ASSERT_LE(err, tol) << type_name<T>() << " " << mode_name(bc) << " n_d=" << n_d << " p=" << p
-                                            << " " << body_name(body);
-                    }
-    });
-}
-
-// <forward(x), y> = <x, adjoint_forward(y)> and <inverse(x), y> =
-// <x, adjoint_inverse(y)>, for every mode and short lengths (edges dominate).
-TYPED_TEST(ShippedSchemeTest, AdjointDotProductIdentities) {
-    using W = TypeParam;
-    std::mt19937 rng(23);
-    for (std::size_t n_d = 0; n_d <= 14; ++n_d)
-        for (std::size_t p : {0, 1})
-            for (BC bc : ALL_MODES)
-                for (Body body : bodies())
-                    for (auto [op, adj] : {std::pair{Op::Forward, Op::AdjointForward},
-                                           std::pair{Op::Inverse, Op::AdjointInverse}}) {
-                        const auto xs = random_band<double>(rng, n_d + p), xd = random_band<double>(rng, n_d);
-                        const auto ys = random_band<double>(rng, n_d + p), yd = random_band<double>(rng, n_d);
-                        auto as = xs, ad = xd, bs = ys, bd = yd;
-                        run<W, double>(op, body, as, ad, bc);
-                        run<W, double>(adj, body, bs, bd, bc);
-                        double lhs = 0, rhs = 0, mag = 0;
-                        for (std::size_t k = 0; k < xs.size(); ++k)
-                            lhs += as[k] * ys[k], rhs += xs[k] * bs[k], mag += std::abs(as[k] * ys[k]) + std::abs(xs[k] * bs[k]);
-                        for (std::size_t k = 0; k < xd.size(); ++k)
-                            lhs += ad[k] * yd[k], rhs += xd[k] * bd[k], mag += std::abs(ad[k] * yd[k]) + std::abs(xd[k] * bd[k]);
-                        ASSERT_NEAR(lhs, rhs, 1e-13 * (1 + mag)) << mode_name(bc) << " n_d=" << n_d << " p=" << p;
-                    }
-}
-
-// Under Periodic with n_s = n_d = n the forward operation is the circular
-// filter bank of the lane of length 2n, also when the filters wrap more than
-// once around a short lane.
-TYPED_TEST(ShippedSchemeTest, PeriodicIsTheCircularFilterBank) {
-    using W = TypeParam;
-    const Bank b = bank<W>();
-    std::mt19937 rng(31);
-    for (std::int64_t n = 1; n <= 8; ++n) {
-        const auto x = random_band<double>(rng, std::size_t(2 * n));
-        std::vector<double> s(n), d(n);
-        for (std::int64_t k = 0; k < 2 * n; ++k) (k % 2 ? d[k / 2] : s[k / 2]) = x[k];
-        Engine<W, double>::forward(s, d, BC::Periodic);
-        for (std::int64_t i = 0; i < n; ++i) {
-            double es = 0, ed = 0;
-            for (std::int64_t m = -24; m <= 24; ++m) {
-                const double xv = x[((2 * i + m) % (2 * n) + 2 * n) % (2 * n)];
-                es += bank_low(b, m) * xv;
-                ed += bank_high(b, m) * xv;
-            }
-            EXPECT_NEAR(s[i], es, 1e-14) << "n=" << n << " s[" << i << "]";
-            EXPECT_NEAR(d[i], ed, 1e-14) << "n=" << n << " d[" << i << "]";
-        }
-    }
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(First, ShippedSchemeTest, ShippedSchemes);
 
 // ---------------------------------------------------------------------------
 // Worked values.
