@@ -121,15 +121,14 @@ def save_layouts(layouts, wavelet, level, png_dir):
         print()
         return
     import os
-    fig, axes = plt.subplots(2, 4, figsize=(16, 8.5))
+    fig, axes = plt.subplots(2, 4, figsize=(16, 9), layout="constrained")
     for ax, (name, c) in zip(axes.ravel(), layouts.items()):
         # log scale, so that detail bands and the zero gaps between them show
         ax.imshow(np.log10(np.abs(c) + 1e-4), cmap="magma")
         ax.set_title(name)
         ax.set_axis_off()
     fig.suptitle("dwt of the synthetic image: {!r}, {} levels, log10 |coefficient|".format(wavelet, level))
-    fig.tight_layout()
-    path = os.path.join(png_dir, "dwt_layout.png")
+    path = os.path.abspath(os.path.join(png_dir, "dwt_layout.png"))
     fig.savefig(path, dpi=80)
     plt.close(fig)
     print("coefficient layout written to {}".format(path))
