@@ -27,7 +27,11 @@ each wavelet it has reference data for:
     and that of degree equal to the order does not;
  5. Symlet5: the step-4 coefficient at offset -2 is refitted (exact rational
     least squares over all 20 taps of both equivalent filters against the
-    filter bank) and must round to the literal in the table.
+    filter bank) and must round to the literal in the table;
+ 6. mutations: every literal of every checked table, changed by one unit in
+    the last place, must fail check 1 (for Symlet5's refitted tap, check 5),
+    and changed by one part in 1e9 must fail checks 3 and 4, which never read
+    the second transcription.
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -62,11 +66,13 @@ TABLE_DIR = ROOT / "src" / "lwt"
 MAX_TAPS = 9
 
 FAILURES = []
+QUIET = [False]  # set while the mutation check runs the checks on altered tables
 
 
 def fail(msg):
     FAILURES.append(msg)
-    print("FAIL:", msg)
+    if not QUIET[0]:
+        print("FAIL:", msg)
 
 
 # ---------------------------------------------------------------------------
@@ -437,9 +443,15 @@ def check_moments(name, table, high):
         rel = worst / scale
         if p < order and rel > 1e-13:
             fail(f"{name}: detail of a degree-{p} polynomial does not vanish (relative {rel:.2e})")
-        if p == order and rel < 1e-9:
-            fail(f"{name}: detail of a degree-{p} polynomial vanishes too (relative {rel:.2e}); "
-                 f"the order {order} check is vacuous")
+        # Degree = order: every interior detail is the filter's order-th
+        # moment sum_m high[m] * m^p (the lower powers cancel), which is small
+        # against the samples for long filters, so it is compared with that
+        # moment, not with the samples.
+        moment = abs(sum(v * float(m) ** p for m, v in high.items()))
+        if p == order and (moment < 1e-6 * sum(abs(v) for v in high.values())
+                           or any(abs(abs(d[i]) - moment) > 1e-6 * moment for i in interior)):
+            fail(f"{name}: detail of a degree-{p} polynomial is not the filter's moment {moment:.3e} "
+                 f"(largest {worst:.3e}); the order {order} check is vacuous or wrong")
     return len(interior)
 
 
@@ -539,12 +551,65 @@ def check_symlet5_c4(table):
     c4 = num / den
     fitted = float(c4)
     residual = max(abs(float(a + c4 * b - t)) for a, b, t in pairs)
-    print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
-          f"largest filter residual {residual:.2e}")
+    if not QUIET[0]:
+        print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
+              f"largest filter residual {residual:.2e}")
     if fitted != c4_literal:
         fail(f"Symlet5: step-4 offset -2 coefficient {c4_literal!r} is not the fitted {fitted!r}")
     if residual > 5e-16:
         fail(f"Symlet5: fitted filters miss the filter bank by {residual:.2e}")
+
+
+def mutated(table, where, value):
+    """A copy of the parsed table with one literal replaced: where is
+    (step index, tap index) or ('scale', 0 or 1)."""
+    steps = [(kind, list(taps)) for kind, taps in table["steps"]]
+    scale = list(table["scale"])
+    if where[0] == "scale":
+        scale[where[1]] = value
+    else:
+        o, _ = steps[where[0]][1][where[1]]
+        steps[where[0]][1][where[1]] = (o, value)
+    return {"steps": steps, "scale": tuple(scale), "file": table["file"]}
+
+
+def check_mutations(tables):
+    """Every literal of every checked table is pinned twice: changed by one
+    unit in the last place it must fail the comparison with the second
+    transcription (for Symlet5's refitted tap, the refit), and changed by one
+    part in 1e9 it must fail the checks that never read that transcription
+    (equivalent filters and vanishing moments)."""
+    count = 0
+    for name in sorted(tables):
+        if name not in SCHEMES:
+            continue
+        table = tables[name]
+        places = [(k, j) for k, (_, taps) in enumerate(table["steps"]) for j in range(len(taps))]
+        places += [("scale", 0), ("scale", 1)]
+        for where in places:
+            lit = (table["scale"][where[1]] if where[0] == "scale"
+                   else table["steps"][where[0]][1][where[1]][1])
+            v = float(lit)
+            for kind, new in (("ulp", math.nextafter(v, math.inf)), ("1e-9", v * (1 + 1e-9))):
+                t = mutated(table, where, repr(new))
+                before = len(FAILURES)
+                QUIET[0] = True
+                try:
+                    if kind == "ulp":
+                        check_literals(name, t)
+                        if name == "Symlet5":
+                            check_symlet5_c4(t)
+                    else:
+                        _, _, high = check_filters(name, t)
+                        check_moments(name, t, high)
+                finally:
+                    QUIET[0] = False
+                caught = len(FAILURES) > before
+                del FAILURES[before:]
+                count += 1
+                if not caught:
+                    fail(f"{name}: literal {lit} at {where} changed by {kind} ({new!r}) is not caught")
+    print(f"mutation check: {count} altered literals, each caught")
 
 
 def main():
@@ -572,6 +637,7 @@ def main():
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
+    check_mutations(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1
