@@ -8,7 +8,7 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "wavelets.hpp"  // first: declares the wavelet types the scheme headers name
@@ -195,13 +195,12 @@ namespace {
 // of one sample and is dropped, so only the offset-0 taps act, each a rounded
 // product and a rounded sum, except Bior5_5's one-tap first step, whose
 // interior is the whole band: fused in the portable body, the unfused scalar
-// tail of the AVX2 body.
+// tail of the AVX2 body. Expected (s, d) after the scaling.
 template <class R>
 struct ZeroCase {
     const char* name;
     void (*run)(Op, Body, std::vector<R>&, std::vector<R>&, BC);
-    R (*s_out)(R a, R b, bool fused);
-    R (*d_out)(R a, R b, bool fused);
+    std::pair<R, R> (*out)(R a, R b, bool fused);
 };
 
 template <class R>
@@ -209,44 +208,33 @@ R c(double v) {
     return static_cast<R>(v);
 }
 
+// Bior4_x: s += -0.25 d; d -= s; s += c3 d (the last update's offset-0 tap).
 template <class R>
-R bior5_5_step1(R a, R b, bool fused) {
-    return fused ? std::fma(a, c<R>(-0.2), b) : b + c<R>(-0.2) * a;
+std::pair<R, R> bior4(R a, R b, double c3) {
+    const R s = a + c<R>(-0.25) * b, d = b - s;
+    return {(s + c<R>(c3) * d) * c<R>(2.8284271247461903), d * c<R>(0.35355339059327373)};
 }
 
 template <class R>
 std::vector<ZeroCase<R>> zero_cases() {
-    // Bior4_x: s += -0.25 d; d -= s; s += (last update's offset-0 tap) d.
     return {
-        {"Bior4_2", run<Bior4_2, R>,
-         [](R a, R b, bool) { R s = a + c<R>(-0.25) * b, d = b - s; return (s + c<R>(0.1875) * d) * c<R>(2.8284271247461903); },
-         [](R a, R b, bool) { return (b - (a + c<R>(-0.25) * b)) * c<R>(0.35355339059327373); }},
-        {"Bior4_4", run<Bior4_4, R>,
-         [](R a, R b, bool) { R s = a + c<R>(-0.25) * b, d = b - s; return (s + c<R>(0.2265625) * d) * c<R>(2.8284271247461903); },
-         [](R a, R b, bool) { return (b - (a + c<R>(-0.25) * b)) * c<R>(0.35355339059327373); }},
-        {"Bior4_6", run<Bior4_6, R>,
-         [](R a, R b, bool) { R s = a + c<R>(-0.25) * b, d = b - s; return (s + c<R>(0.24365234375) * d) * c<R>(2.8284271247461903); },
-         [](R a, R b, bool) { return (b - (a + c<R>(-0.25) * b)) * c<R>(0.35355339059327373); }},
+        {"Bior4_2", run<Bior4_2, R>, [](R a, R b, bool) { return bior4(a, b, 0.1875); }},
+        {"Bior4_4", run<Bior4_4, R>, [](R a, R b, bool) { return bior4(a, b, 0.2265625); }},
+        {"Bior4_6", run<Bior4_6, R>, [](R a, R b, bool) { return bior4(a, b, 0.24365234375); }},
         {"Bior5_5", run<Bior5_5, R>,
          [](R a, R b, bool fused) {
-             const R d1 = bior5_5_step1(a, b, fused), s = a + c<R>(-0.20833333333333334) * d1;
-             const R d = d1 + c<R>(-1.5) * s;
-             return (s + c<R>(0.3333333333333333) * d) * c<R>(4.242640687119285);
-         },
-         [](R a, R b, bool fused) {
-             const R d1 = bior5_5_step1(a, b, fused), s = a + c<R>(-0.20833333333333334) * d1;
-             return (d1 + c<R>(-1.5) * s) * c<R>(0.23570226039551587);
+             const R d1 = fused ? std::fma(a, c<R>(-0.2), b) : b + c<R>(-0.2) * a;
+             const R s = a + c<R>(-0.20833333333333334) * d1, d = d1 + c<R>(-1.5) * s;
+             return std::pair{(s + c<R>(0.3333333333333333) * d) * c<R>(4.242640687119285),
+                              d * c<R>(0.23570226039551587)};
          }},
         // d += -1/6 s; s += -9/16 d; d += -4/3 s; s += 28131/131072 d.
         {"Bior6_8", run<Bior6_8, R>,
          [](R a, R b, bool) {
              const R d1 = b + c<R>(-0.16666666666666666) * a, s = a + c<R>(-0.5625) * d1;
              const R d = d1 + c<R>(-1.3333333333333333) * s;
-             return (s + c<R>(0.21462249755859375) * d) * c<R>(5.656854249492381);
-         },
-         [](R a, R b, bool) {
-             const R d1 = b + c<R>(-0.16666666666666666) * a, s = a + c<R>(-0.5625) * d1;
-             return (d1 + c<R>(-1.3333333333333333) * s) * c<R>(0.17677669529663687);
+             return std::pair{(s + c<R>(0.21462249755859375) * d) * c<R>(5.656854249492381),
+                              d * c<R>(0.17677669529663687)};
          }},
     };
 }
@@ -258,13 +246,11 @@ TEST(Bior4to6WorkedValues, OneSamplePerBandUnderZero) {
         for (const ZeroCase<R>& k : zero_cases<R>())
             for (Body body : bodies())
                 for (auto [a, b] : {std::pair{0.7, -0.3}, {1.0, 1.0}, {-0.123456789, 0.987654321}}) {
-                    const bool fused = body == Body::Portable;
                     std::vector<R> s = {R(a)}, d = {R(b)};
                     k.run(Op::Forward, body, s, d, BC::Zero);
-                    EXPECT_EQ(s[0], k.s_out(R(a), R(b), fused))
-                        << k.name << " " << type_name<R>() << " " << body_name(body) << " a=" << a;
-                    EXPECT_EQ(d[0], k.d_out(R(a), R(b), fused))
-                        << k.name << " " << type_name<R>() << " " << body_name(body) << " a=" << a;
+                    const auto [ws, wd] = k.out(R(a), R(b), body == Body::Portable);
+                    EXPECT_EQ(s[0], ws) << k.name << " " << type_name<R>() << " " << body_name(body) << " a=" << a;
+                    EXPECT_EQ(d[0], wd) << k.name << " " << type_name<R>() << " " << body_name(body) << " a=" << a;
                 }
     };
     check.template operator()<double>();
