@@ -27,7 +27,11 @@ each wavelet it has reference data for:
     and that of degree equal to the order does not;
  5. Symlet5: the step-4 coefficient at offset -2 is refitted (exact rational
     least squares over all 20 taps of both equivalent filters against the
-    filter bank) and must round to the literal in the table.
+    filter bank) and must round to the literal in the table;
+ 6. mutations: every literal of every checked table, changed by one unit in
+    the last place, must fail check 1 (for Symlet5's refitted tap, check 5),
+    and changed by one part in 1e9 must fail checks 3 and 4, which never read
+    the second transcription.
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -40,12 +44,14 @@ Conventions (index k of a filter array is tap k, index 0 first):
     i.e. the lifting filters are the bank's arrays time-reversed and shifted.
     sign is -1 (the detail band is the negated convolution detail) for every
     wavelet here except Bior3_1, whose bank highpass (taps -1, 3, -3, 1 times
-    sqrt2/8) already has the sign of the lifting detail.
+    sqrt2/8) already has the sign of the lifting detail, and Bior4_2, Bior4_4
+    and Bior4_6 (taps 1, -4, 6, -4, 1 times sqrt2/16), likewise.
   * PyWavelets stores dec_lo/dec_hi with the same index order as lp/hp (tap 0
     first); its zero taps may carry a different sign, which is irrelevant
     here. pywt 'bior4.4' is CDF9_7; CDF5_3 is pywt 'bior2.2' with analysis and
     synthesis exchanged and time-reversed (lp = rec_lo[::-1], hp = rec_hi[::-1]);
-    pywt 'sym4' is this Symlet4 time-reversed (see PYWT_REVERSED).
+    pywt 'sym4' is this Symlet4 time-reversed (see PYWT_REVERSED). Bior4_2,
+    Bior4_4, Bior4_6, Bior5_5 and Bior6_8 have no PyWavelets counterpart.
 """
 
 import math
@@ -62,11 +68,13 @@ TABLE_DIR = ROOT / "src" / "lwt"
 MAX_TAPS = 9
 
 FAILURES = []
+QUIET = [False]  # set while the mutation check runs the checks on altered tables
 
 
 def fail(msg):
     FAILURES.append(msg)
-    print("FAIL:", msg)
+    if not QUIET[0]:
+        print("FAIL:", msg)
 
 
 # ---------------------------------------------------------------------------
@@ -171,11 +179,40 @@ SCHEMES = {
     "Bior1_5": ([(P, [(0, "-1.0")]),
                  (U, [(-2, "-0.01171875"), (-1, "0.0859375"), (0, "0.5"), (1, "-0.0859375"), (2, "0.01171875")])],
                 ("1.4142135623730951", "0.7071067811865475")),
+    "Bior4_2": ([(U, [(-1, "-0.25"), (0, "-0.25")]),
+                 (P, [(0, "-1.0"), (1, "-1.0")]),
+                 (U, [(-1, "0.1875"), (0, "0.1875")])],
+                ("2.8284271247461903", "0.35355339059327373")),
+    "Bior4_4": ([(U, [(-1, "-0.25"), (0, "-0.25")]),
+                 (P, [(0, "-1.0"), (1, "-1.0")]),
+                 (U, [(-2, "-0.0390625"), (-1, "0.2265625"), (0, "0.2265625"), (1, "-0.0390625")])],
+                ("2.8284271247461903", "0.35355339059327373")),
+    "Bior4_6": ([(U, [(-1, "-0.25"), (0, "-0.25")]),
+                 (P, [(0, "-1.0"), (1, "-1.0")]),
+                 (U, [(-3, "0.008544921875"), (-2, "-0.064697265625"), (-1, "0.24365234375"),
+                      (0, "0.24365234375"), (1, "-0.064697265625"), (2, "0.008544921875")])],
+                ("2.8284271247461903", "0.35355339059327373")),
+    "Bior5_5": ([(P, [(0, "-0.2")]),
+                 (U, [(-1, "-0.625"), (0, "-0.20833333333333334")]),
+                 (P, [(0, "-1.5"), (1, "-0.9")]),
+                 (U, [(-2, "-0.015190972222222222"), (-1, "0.0998263888888889"), (0, "0.3333333333333333"),
+                      (1, "-0.0998263888888889"), (2, "0.015190972222222222")])],
+                ("4.242640687119285", "0.23570226039551587")),
+    # Step 2 is -9/16, the value the filter bank fixes; the two ...874 literals
+    # of step 4 are copied as they stand, not as the nearby dyadic fractions.
+    "Bior6_8": ([(P, [(0, "-0.16666666666666666"), (1, "-0.16666666666666666")]),
+                 (U, [(-1, "-0.5625"), (0, "-0.5625")]),
+                 (P, [(0, "-1.3333333333333333"), (1, "-1.3333333333333333")]),
+                 (U, [(-4, "-0.00176239013671874"), (-3, "0.01650238037109375"), (-2, "-0.07311248779296874"),
+                      (-1, "0.21462249755859375"), (0, "0.21462249755859375"), (1, "-0.07311248779296874"),
+                      (2, "0.01650238037109375"), (3, "-0.00176239013671874")])],
+                ("5.656854249492381", "0.17677669529663687")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
 REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "Symlet5",
-            "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2"]
+            "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
+            "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
@@ -224,6 +261,23 @@ EQUIVALENT = {
     "Bior1_5": (("Ks", -4, [3 / 256, -3 / 256, -11 / 128, 11 / 128, 1 / 2, 1 / 2, 11 / 128, -11 / 128,
                             -3 / 256, 3 / 256]),
                 ("Kd", 0, [-1.0, 1.0]), 1e-15),
+    "Bior4_2": (("Ks", -3, [3 / 64, -3 / 16, 5 / 64, 5 / 8, 5 / 64, -3 / 16, 3 / 64]),
+                ("Kd", -1, [1 / 4, -1, 3 / 2, -1, 1 / 4]), 1e-15),
+    "Bior4_4": (("Ks", -5, [-5 / 512, 5 / 128, -1 / 512, -3 / 16, 35 / 256, 35 / 64, 35 / 256, -3 / 16,
+                            -1 / 512, 5 / 128, -5 / 512]),
+                ("Kd", -1, [1 / 4, -1, 3 / 2, -1, 1 / 4]), 1e-15),
+    "Bior4_6": (("Ks", -7, [v / 16384 for v in _sym([35, -140, -55, 920, -557, -2932, 2625, 8400])]),
+                ("Kd", -1, [1 / 4, -1, 3 / 2, -1, 1 / 4]), 1e-15),
+    # Stated as the lowpass L on x[2i-6..2i+7] and the nonzero highpass taps
+    # H[4..9] on x[2i-2..2i+3].
+    "Bior5_5": ((1.0, -6, [0.012084344405043537, -0.060421722025217686, 0.04143203796014927, 0.27621358640099514,
+                           -0.468527295932688, -0.5437954982269592, 1.4501213286052244, 1.4501213286052244,
+                           -0.5437954982269592, -0.468527295932688, 0.27621358640099514, 0.04143203796014927,
+                           -0.060421722025217686, 0.012084344405043537]),
+                (1.0, -2, [-0.04419417382415922, 0.2209708691207961, -0.4419417382415922, 0.4419417382415922,
+                           -0.2209708691207961, 0.04419417382415922]), 2.4e-16 * 2),
+    # Bior6_8: stated only as the filter bank (lowpass as stored, highpass
+    # negated); covered by check (b).
 }
 
 # ---------------------------------------------------------------------------
@@ -277,6 +331,22 @@ FILTER_BANKS = {
     "Bior1_5": (dyadic([3, -3, -22, 22, 128, 128, 22, -22, -3, 3], 256),
                 dyadic([0, 0, 0, 0, -128, 128, 0, 0, 0, 0], 256), 5, 5, -1, 1, "bior1.5"),
     "Bior3_1": (dyadic([-1, 3, 3, -1], 4), dyadic([-1, 3, -3, 1], 8), 2, 2, +1, 3, "bior3.1"),
+    # The spline families below are not PyWavelets' bior4.x/5.5/6.8 (pyname
+    # None: no outside cross-check). Their highpass has the lifting sign for
+    # Bior4_x and the opposite sign for Bior5_5 and Bior6_8.
+    "Bior4_2": (dyadic([0, 3, -12, 5, 40, 5, -12, 3], 32), dyadic([0, 1, -4, 6, -4, 1, 0, 0], 16),
+                4, 4, +1, 4, None),
+    "Bior4_4": (dyadic([0, -5, 20, -1, -96, 70, 280, 70, -96, -1, 20, -5], 256),
+                dyadic([0, 0, 0, 1, -4, 6, -4, 1, 0, 0, 0, 0], 16), 6, 6, +1, 4, None),
+    "Bior4_6": (dyadic([0, 35, -140, -55, 920, -557, -2932, 2625, 8400, 2625, -2932, -557, 920, -55, -140, 35],
+                       8192),
+                dyadic([0, 0, 0, 0, 0, 1, -4, 6, -4, 1, 0, 0, 0, 0, 0, 0], 16), 8, 8, +1, 4, None),
+    "Bior5_5": (dyadic([35, -175, 120, 800, -1357, -1575, 4200, 4200, -1575, -1357, 800, 120, -175, 35], 4096),
+                dyadic([0, 0, 0, 0, -1, 5, -10, 10, -5, 1, 0, 0, 0, 0], 32), 7, 7, -1, 5, None),
+    "Bior6_8": (dyadic([0, 231, -1386, 1302, 8358, -19397, -15624, 83400, -9896, -210210, 84084, 420420,
+                        84084, -210210, -9896, 83400, -15624, -19397, 8358, 1302, -1386, 231], 262144),
+                dyadic([0, 0, 0, 0, 0, 0, 0, 1, -6, 15, -20, 15, -6, 1, 0, 0, 0, 0, 0, 0, 0, 0], 64),
+                11, 11, -1, 6, None),
 }
 
 
@@ -437,9 +507,15 @@ def check_moments(name, table, high):
         rel = worst / scale
         if p < order and rel > 1e-13:
             fail(f"{name}: detail of a degree-{p} polynomial does not vanish (relative {rel:.2e})")
-        if p == order and rel < 1e-9:
-            fail(f"{name}: detail of a degree-{p} polynomial vanishes too (relative {rel:.2e}); "
-                 f"the order {order} check is vacuous")
+        # Degree = order: every interior detail is the filter's order-th
+        # moment sum_m high[m] * m^p (the lower powers cancel), which is small
+        # against the samples for long filters (720 * |tap| against 48^6 for
+        # Bior6_8), so it is compared with that moment, not with the samples.
+        moment = abs(sum(v * float(m) ** p for m, v in high.items()))
+        if p == order and (moment < 1e-6 * sum(abs(v) for v in high.values())
+                           or any(abs(abs(d[i]) - moment) > 1e-6 * moment for i in interior)):
+            fail(f"{name}: detail of a degree-{p} polynomial is not the filter's moment {moment:.3e} "
+                 f"(largest {worst:.3e}); the order {order} check is vacuous or wrong")
     return len(interior)
 
 
@@ -460,6 +536,8 @@ def check_pywt():
         print("note: PyWavelets not installed; filter banks not cross-checked")
         return
     for name, (lp, hp, *_rest, pyname) in FILTER_BANKS.items():
+        if pyname is None:
+            continue
         if pyname == "cdf5.3":
             w = pywt.Wavelet("bior2.2")
             plp, php = w.rec_lo[::-1], w.rec_hi[::-1]
@@ -539,12 +617,65 @@ def check_symlet5_c4(table):
     c4 = num / den
     fitted = float(c4)
     residual = max(abs(float(a + c4 * b - t)) for a, b, t in pairs)
-    print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
-          f"largest filter residual {residual:.2e}")
+    if not QUIET[0]:
+        print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
+              f"largest filter residual {residual:.2e}")
     if fitted != c4_literal:
         fail(f"Symlet5: step-4 offset -2 coefficient {c4_literal!r} is not the fitted {fitted!r}")
     if residual > 5e-16:
         fail(f"Symlet5: fitted filters miss the filter bank by {residual:.2e}")
+
+
+def mutated(table, where, value):
+    """A copy of the parsed table with one literal replaced: where is
+    (step index, tap index) or ('scale', 0 or 1)."""
+    steps = [(kind, list(taps)) for kind, taps in table["steps"]]
+    scale = list(table["scale"])
+    if where[0] == "scale":
+        scale[where[1]] = value
+    else:
+        o, _ = steps[where[0]][1][where[1]]
+        steps[where[0]][1][where[1]] = (o, value)
+    return {"steps": steps, "scale": tuple(scale), "file": table["file"]}
+
+
+def check_mutations(tables):
+    """Every literal of every checked table is pinned twice: changed by one
+    unit in the last place it must fail the comparison with the second
+    transcription (for Symlet5's refitted tap, the refit), and changed by one
+    part in 1e9 it must fail the checks that never read that transcription
+    (equivalent filters and vanishing moments)."""
+    count = 0
+    for name in sorted(tables):
+        if name not in SCHEMES:
+            continue
+        table = tables[name]
+        places = [(k, j) for k, (_, taps) in enumerate(table["steps"]) for j in range(len(taps))]
+        places += [("scale", 0), ("scale", 1)]
+        for where in places:
+            lit = (table["scale"][where[1]] if where[0] == "scale"
+                   else table["steps"][where[0]][1][where[1]][1])
+            v = float(lit)
+            for kind, new in (("ulp", math.nextafter(v, math.inf)), ("1e-9", v * (1 + 1e-9))):
+                t = mutated(table, where, repr(new))
+                before = len(FAILURES)
+                QUIET[0] = True
+                try:
+                    if kind == "ulp":
+                        check_literals(name, t)
+                        if name == "Symlet5":
+                            check_symlet5_c4(t)
+                    else:
+                        _, _, high = check_filters(name, t)
+                        check_moments(name, t, high)
+                finally:
+                    QUIET[0] = False
+                caught = len(FAILURES) > before
+                del FAILURES[before:]
+                count += 1
+                if not caught:
+                    fail(f"{name}: literal {lit} at {where} changed by {kind} ({new!r}) is not caught")
+    print(f"mutation check: {count} altered literals, each caught")
 
 
 def main():
@@ -572,6 +703,7 @@ def main():
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
+    check_mutations(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

@@ -75,4 +75,79 @@ struct LiftingScheme<Bior1_5> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// Bior4_2, Bior4_4 and Bior4_6 share their first two steps (a -0.25 update
+// and a plain-subtraction predict) and the scale pair; the last update sets
+// the lowpass. Highpass on x[2i-1..2i+3], K_d*(1/4, -1, 3/2, -1, 1/4), the
+// filter bank's with the same sign; lowpass of 7 taps on x[2i-3..2i+3].
+template <>
+struct LiftingScheme<Bior4_2> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.25}, {0, -0.25}}),
+        predict({{0, -1.0}, {1, -1.0}}),
+        update({{-1, 0.1875}, {0, 0.1875}}),
+    });
+    static constexpr LiftingScale scale{2.8284271247461903, 0.35355339059327373};
+};
+
+// A four-tap last update with dyadic coefficients (-5/128, 29/128): an
+// 11-tap lowpass on x[2i-5..2i+5]; the highpass of Bior4_2.
+template <>
+struct LiftingScheme<Bior4_4> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.25}, {0, -0.25}}),
+        predict({{0, -1.0}, {1, -1.0}}),
+        update({{-2, -0.0390625}, {-1, 0.2265625}, {0, 0.2265625}, {1, -0.0390625}}),
+    });
+    static constexpr LiftingScale scale{2.8284271247461903, 0.35355339059327373};
+};
+
+// A six-tap last update with coefficients in 1/4096ths: a 15-tap lowpass on
+// x[2i-7..2i+7]; the highpass of Bior4_2.
+template <>
+struct LiftingScheme<Bior4_6> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.25}, {0, -0.25}}),
+        predict({{0, -1.0}, {1, -1.0}}),
+        update({{-3, 0.008544921875}, {-2, -0.064697265625}, {-1, 0.24365234375}, {0, 0.24365234375},
+                {1, -0.064697265625}, {2, 0.008544921875}}),
+    });
+    static constexpr LiftingScale scale{2.8284271247461903, 0.35355339059327373};
+};
+
+// Coefficients are the doubles nearest -1/5, -5/8, -5/24, -3/2, -9/10 and
+// -35/2304, 115/1152, 1/3 (antisymmetric in the last update): a 14-tap
+// lowpass on x[2i-6..2i+7] and a six-tap highpass on x[2i-2..2i+3] (the
+// filter bank's, negated).
+template <>
+struct LiftingScheme<Bior5_5> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.2}}),
+        update({{-1, -0.625}, {0, -0.20833333333333334}}),
+        predict({{0, -1.5}, {1, -0.9}}),
+        update({{-2, -0.015190972222222222}, {-1, 0.0998263888888889}, {0, 0.3333333333333333},
+                {1, -0.0998263888888889}, {2, 0.015190972222222222}}),
+    });
+    static constexpr LiftingScale scale{4.242640687119285, 0.23570226039551587};
+};
+
+// A 21-tap lowpass on x[2i-10..2i+10] and a seven-tap highpass on
+// x[2i-2..2i+4] (the filter bank's, negated). The update coefficient c of
+// step 2 is fixed by the highpass: steps 1 to 3 give the detail taps
+// (2/9)c at x[2i-2] and 1 - (8/3)c at x[2i+1], whose ratio must be that of
+// the filter bank's 1 and -20, so c = -9/16. Two of the last update's
+// literals (...874) are a few units off the dyadic -231/131072 and
+// -9583/131072; their float32 roundings are those fractions.
+template <>
+struct LiftingScheme<Bior6_8> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.16666666666666666}, {1, -0.16666666666666666}}),
+        update({{-1, -0.5625}, {0, -0.5625}}),
+        predict({{0, -1.3333333333333333}, {1, -1.3333333333333333}}),
+        update({{-4, -0.00176239013671874}, {-3, 0.01650238037109375}, {-2, -0.07311248779296874},
+                {-1, 0.21462249755859375}, {0, 0.21462249755859375}, {1, -0.07311248779296874},
+                {2, 0.01650238037109375}, {3, -0.00176239013671874}}),
+    });
+    static constexpr LiftingScale scale{5.656854249492381, 0.17677669529663687};
+};
+
 }  // namespace vorl::lwt
