@@ -33,9 +33,10 @@ using namespace lifting_support;
 // both details negated, six vanishing moments each.
 namespace lifting_support {
 template <> Bank bank<Symlet6>() { return library_bank<Symlet6>(11, 1, -1, 6); }
+template <> Bank bank<Coiflet3>() { return library_bank<Coiflet3>(11, 7, -1, 6); }
 }  // namespace lifting_support
 
-using Symlet6Coiflet3Schemes = ::testing::Types<Symlet6>;
+using Symlet6Coiflet3Schemes = ::testing::Types<Symlet6, Coiflet3>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Symlet6Coiflet3, LiftingSchemeTest, Symlet6Coiflet3Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Symlet6Coiflet3, ShippedSchemeTest, Symlet6Coiflet3Schemes);
 
@@ -54,7 +55,8 @@ bool all_zero_with_sign(const std::vector<T>& v, bool negative) {
 // every step (adding a zero product to +0 gives +0, fused or not); the
 // scaling then multiplies them by K_s and K_d. Symlet6's factors are both
 // negative, so forward and adjoint_inverse (which scale last) return every
-// imaginary part as -0, in both bodies and every mode.
+// imaginary part as -0, in both bodies and every mode; Coiflet3's are
+// positive and every operation keeps +0.
 TEST(Symlet6Coiflet3WorkedValues, SignOfZeroImaginaryParts) {
     struct Case { Op op; bool negative; };
     auto check = [](auto w, std::initializer_list<Case> cases) {
@@ -79,6 +81,8 @@ TEST(Symlet6Coiflet3WorkedValues, SignOfZeroImaginaryParts) {
         one.template operator()<std::complex<double>>();
     };
     check(Symlet6{}, {{Op::Forward, true}, {Op::AdjointInverse, true}});
+    check(Coiflet3{}, {{Op::Forward, false}, {Op::Inverse, false}, {Op::AdjointForward, false},
+                       {Op::AdjointInverse, false}});
 }
 
 namespace {
@@ -117,6 +121,11 @@ TEST(Symlet6Coiflet3WorkedValues, Float32ConstantsAreTheNearestFloats) {
            0.9571249485015869f, 0.374460905790329f, 1.5187695026397705f, 0.08427892625331879f,
            0.16233894228935242f, -0.6584277749061584f, -0.4079535901546478f, -2.451259136199951f},
           "Symlet6");
+    check(literals<Coiflet3>(),
+          {0.48743537f, -0.3938575f, -0.7220452f, 0.17689519f, 0.6149014f, -0.17589429f, -0.35042706f,
+           -0.31829378f, 0.09310878f, 0.523656f, 0.5117372f, -0.32322612f, 0.08588053f, 0.09155711f,
+           -0.16510747f, -0.04809563f, 0.006595992f, -0.01261093f, 1.1758657f, 0.8504373f},
+          "Coiflet3");
 }
 
 namespace {
@@ -193,6 +202,26 @@ TEST(Symlet6Coiflet3WorkedValues, AdjointsOfOneSamplePerBandUnderZero) {
     // factors exchanged.
     expect_zero_chain<Symlet6>({Op::AdjointInverse, false, kd, ks, {{false, -c1}, {true, -c2}, {false, -c3}},
                                 kd32, ks32, {-f1, -f2, -f3}, -1});
+    // Coiflet3: the offset-0 taps of steps 8, 7, 2 and 1. Transposed, step 1
+    // is a predict over the whole odds band: its one target is an interior.
+    const double e8 = -0.1651074699139148, e7 = 0.08588053174704585, e2 = -0.39385749847296053,
+                 e1 = 0.4874353823445087, cks = 1.1758656778920007, ckd = 0.8504372725571182;
+    const float g8 = -0.16510747f, g7 = 0.08588053f, g2 = -0.3938575f, g1 = 0.48743537f, cks32 = 1.1758657f,
+                ckd32 = 0.8504373f;
+    expect_zero_chain<Coiflet3>({Op::AdjointForward, true, cks, ckd,
+                                 {{false, e8}, {true, e7}, {false, e2}, {true, e1}}, cks32, ckd32,
+                                 {g8, g7, g2, g1}, 3});
+    expect_zero_chain<Coiflet3>({Op::AdjointInverse, false, ckd, cks,
+                                 {{true, -e1}, {false, -e2}, {true, -e7}, {false, -e8}}, ckd32, cks32,
+                                 {-g1, -g2, -g7, -g8}, 0});
+    // That map, to the two digits its documentation states: evens
+    // 0.61 s + 0.47 d, odds -0.65 s + 1.14 d.
+    for (int col = 0; col < 2; ++col) {
+        std::vector<double> s = {double(col == 0)}, d = {double(col == 1)};
+        Engine<Coiflet3, double>::adjoint_inverse(s, d, BC::Zero);
+        EXPECT_NEAR(s[0], col == 0 ? 0.61 : 0.47, 0.005) << col;
+        EXPECT_NEAR(d[0], col == 0 ? -0.65 : 1.14, 0.005) << col;
+    }
 }
 
 // One sample per band in every mode whose one-sample extension is the sample
@@ -223,6 +252,17 @@ TEST(Symlet6Coiflet3WorkedValues, OneSamplePerBandIsTheHaarPair) {
     };
     check.template operator()<Symlet6, double>(2e-15);
     check.template operator()<Symlet6, std::complex<float>>(2e-6);
+    check.template operator()<Coiflet3, std::complex<double>>(2e-15);
+    check.template operator()<Coiflet3, float>(2e-6);
+    // Under Antisymmetric the one-sample extension alternates in sign and
+    // Coiflet3's adjoint_inverse stays close to the identity: evens
+    // s + 0.05 d, odds d - 0.05 s (to the stated two digits).
+    for (int col = 0; col < 2; ++col) {
+        std::vector<double> s = {double(col == 0)}, d = {double(col == 1)};
+        Engine<Coiflet3, double>::adjoint_inverse(s, d, BC::Antisymmetric);
+        EXPECT_NEAR(s[0], col == 0 ? 1.0 : 0.05, 0.005) << col;
+        EXPECT_NEAR(d[0], col == 0 ? -0.05 : 1.0, 0.005) << col;
+    }
 }
 
 namespace {
@@ -291,4 +331,18 @@ TEST(Symlet6Coiflet3WorkedValues, PassRangesOfEveryStep) {
     expect_ranges<Symlet6>(true, {forward_reach(true, 0, 0), predict_back(1), forward_reach(true, 0, 1),
                                   predict_back(2), forward_reach(true, 0, 2), predict_back(3),
                                   forward_reach(true, 0, 5)});
+    // Coiflet3 forward: updates {0}, {-2,-1}, {-2,-1}, {-1,0}, {+1,+2};
+    // predicts {0,+1}, {+1,+2}, {+1,+2}, {-1,0}, {-2}.
+    auto back_s = [](std::uint64_t reach) -> RangeFn {  // an update that does not reach forward
+        return [=](std::uint64_t n_s, std::uint64_t) { return std::pair{std::min(reach, n_s), std::min(reach, n_s) + sub0(n_s, reach)}; };
+    };
+    expect_ranges<Coiflet3>(false, {forward_reach(true, 0, 0), forward_reach(false, 0, 1), back_s(2),
+                                    forward_reach(false, 0, 2), back_s(2), forward_reach(false, 0, 2),
+                                    forward_reach(true, 1, 0), predict_back(1), forward_reach(true, 0, 2),
+                                    predict_back(2)});
+    // Transposed (T1..T10): T1 [0, n_d); T2 [1, n_d - 1); T3, T5 [0, n_d - 3);
+    // T4, T6 [2, n_s); T7, T8 [0, n_d - 2); T9 [2, n_d); T10 [0, n_d - 3).
+    expect_ranges<Coiflet3>(true, {predict_back(0), forward_reach(true, 1, 0), forward_reach(false, 0, 2),
+                                   back_s(2), forward_reach(false, 0, 2), back_s(2), forward_reach(false, 0, 1),
+                                   forward_reach(true, 0, 1), predict_back(2), forward_reach(true, 0, 2)});
 }
