@@ -31,7 +31,9 @@ each wavelet it has reference data for:
  6. mutations: every literal of every checked table, changed by one unit in
     the last place, must fail check 1 (for Symlet5's refitted tap, check 5),
     and changed by one part in 1e9 must fail checks 3 and 4, which never read
-    the second transcription.
+    the second transcription;
+ 7. float32: where the documentation states the single-precision constants
+    (FLOAT32 below), each is the float32 nearest to its double literal.
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -207,12 +209,32 @@ SCHEMES = {
                       (-1, "0.21462249755859375"), (0, "0.21462249755859375"), (1, "-0.07311248779296874"),
                       (2, "0.01650238037109375"), (3, "-0.00176239013671874")])],
                 ("5.656854249492381", "0.17677669529663687")),
+    "Symlet6": ([(P, [(0, "-0.2266091476054093")]),
+                 (U, [(0, "0.2155407618211087"), (1, "0.7140092249163419")]),
+                 (P, [(-1, "-1.9654129666303928"), (0, "0.05987991718415274")]),
+                 (U, [(1, "0.6846326880139335"), (2, "0.30766475890959816")]),
+                 (P, [(-2, "-2.363736962679908"), (-1, "0.9571249497625021")]),
+                 (U, [(2, "0.37446089336163557"), (3, "1.5187695056674533")]),
+                 (P, [(-5, "0.084278923571949"), (-4, "0.16233894967124843"), (-3, "-0.6584277576474846")])],
+                ("-0.40795359666816766", "-2.451259182826637")),
+    "Coiflet3": ([(U, [(0, "0.4874353823445087")]),
+                  (P, [(0, "-0.39385749847296053"), (1, "-0.7220452119626274")]),
+                  (U, [(-2, "0.17689518041743868"), (-1, "0.6149014197510215")]),
+                  (P, [(1, "-0.17589428984415206"), (2, "-0.3504270760841098")]),
+                  (U, [(-2, "-0.31829376863961284"), (-1, "0.0931087791943464")]),
+                  (P, [(1, "0.5236560117292454"), (2, "0.5117371997954115")]),
+                  (U, [(-1, "-0.323226117080884"), (0, "0.08588053174704585")]),
+                  (P, [(-1, "0.09155710935296475"), (0, "-0.1651074699139148")]),
+                  (U, [(1, "-0.04809562805415971"), (2, "0.006595992239117418")]),
+                  (P, [(-2, "-0.012610930110897516")])],
+                 ("1.1758656778920007", "0.8504372725571182")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
 REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "Symlet5",
             "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
             "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8"]
+REQUIRED += ["Symlet6", "Coiflet3"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
@@ -319,6 +341,19 @@ FILTER_BANKS = {
                               0.41700518442323903, 0.8127236354494135, 0.38611006682276283,
                               -0.0673725547237256, -0.04146493678687178, 0.01638733646320364]),
                  7, 5, -1, 4, "coif2"),
+    # Symlet6 as its scheme documentation states the lowpass (window
+    # x[2i..2i+11] for the scaling output, x[2i-10..2i+1] for the detail).
+    "Symlet6": (*orthogonal([-0.00780070832503238, 0.0017677118642540077, 0.04472490177078139,
+                             -0.02106029251237085, -0.07263752278637658, 0.3379294217281658, 0.787641141028651,
+                             0.49105594192797375, -0.04831174258569806, -0.11799011114852002,
+                             0.0034907120842221626, 0.015404109327044824]), 11, 1, -1, 6, "sym6"),
+    # Coiflet3: windows x[2i-6..2i+11] and x[2i-10..2i+7].
+    "Coiflet3": (*orthogonal([-3.4599773197272774e-05, -7.0983302506379e-05, 0.0004662169598204029,
+                              0.0011175187708306303, -0.002574517688136797, -0.009007976136730624,
+                              0.015880544863669452, 0.03455502757329773, -0.08230192710629981,
+                              -0.07179982161915484, 0.42848347637737, 0.7937772226260872, 0.4051769024091182,
+                              -0.06112339000297254, -0.06577191128146936, 0.023452696142077165,
+                              0.0077825964256727454, -0.0037935128643808015]), 11, 7, -1, 6, "coif3"),
     "CDF9_7": ([0.0, 0.03782845550699546, -0.02384946501938, -0.1106244044184234, 0.37740285561265374,
                 0.8526986790094034, 0.37740285561265374, -0.1106244044184234, -0.02384946501938,
                 0.03782845550699546],
@@ -526,7 +561,7 @@ PYWT_TOL = 5e-12
 # pywt's sym4 is the time reversal of this Symlet4 (the mirror choice of
 # zeros): dec_lo == lp[::-1] and, by the orthogonal highpass rule,
 # dec_hi == -hp[::-1].
-PYWT_REVERSED = {"Symlet4"}
+PYWT_REVERSED = {"Symlet4", "Symlet6"}
 
 
 def check_pywt():
@@ -626,6 +661,39 @@ def check_symlet5_c4(table):
         fail(f"Symlet5: fitted filters miss the filter bank by {residual:.2e}")
 
 
+# ---------------------------------------------------------------------------
+# Single-precision constants as the schemes' documentation states them: each
+# must be the float32 nearest to its double literal (round to nearest, ties
+# to even), which is what the engine's static_cast gives. Same layout as
+# SCHEMES: per step the float32 values in tap order, then (K_s, K_d).
+# ---------------------------------------------------------------------------
+
+FLOAT32 = {
+    "Symlet6": ([["-0.22660914063453674"], ["0.21554076671600342", "0.7140092253684998"],
+                 ["-1.965412974357605", "0.05987991765141487"], ["0.6846326589584351", "0.30766475200653076"],
+                 ["-2.363736867904663", "0.9571249485015869"], ["0.374460905790329", "1.5187695026397705"],
+                 ["0.08427892625331879", "0.16233894228935242", "-0.6584277749061584"]],
+                ("-0.4079535901546478", "-2.451259136199951")),
+    "Coiflet3": ([["0.48743537"], ["-0.3938575", "-0.7220452"], ["0.17689519", "0.6149014"],
+                  ["-0.17589429", "-0.35042706"], ["-0.31829378", "0.09310878"], ["0.523656", "0.5117372"],
+                  ["-0.32322612", "0.08588053"], ["0.09155711", "-0.16510747"], ["-0.04809563", "0.006595992"],
+                  ["-0.01261093"]],
+                 ("1.1758657", "0.8504373")),
+}
+
+
+def check_float32(name, table):
+    steps, scale = FLOAT32[name]
+    got = [[c for _, c in taps] for _, taps in table["steps"]] + [list(table["scale"])]
+    for k, (want, have) in enumerate(zip(steps + [list(scale)], got), 1):
+        if len(want) != len(have):
+            fail(f"{name}: float32 row {k} has {len(want)} values for {len(have)} literals")
+            continue
+        for f, c in zip(want, have):
+            if np.float32(float(c)) != np.float32(float(f)):
+                fail(f"{name}: float32 rounding of {c} is {np.float32(float(c))!r}, stated {f}")
+
+
 def mutated(table, where, value):
     """A copy of the parsed table with one literal replaced: where is
     (step index, tap index) or ('scale', 0 or 1)."""
@@ -703,6 +771,8 @@ def main():
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
+    for name in sorted(n for n in FLOAT32 if n in tables):
+        check_float32(name, tables[name])
     check_mutations(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")

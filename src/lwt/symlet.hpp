@@ -47,4 +47,21 @@ struct LiftingScheme<Symlet5> {
     static constexpr LiftingScale scale{-0.22043274055001796, -4.536531177287124};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+11], and the
+// highpass reversed and negated, on x[2i-10..2i+1]; both scale factors are
+// negative (a +0 that the forward steps leave comes out as -0).
+template <>
+struct LiftingScheme<Symlet6> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.2266091476054093}}),
+        update({{0, 0.2155407618211087}, {1, 0.7140092249163419}}),
+        predict({{-1, -1.9654129666303928}, {0, 0.05987991718415274}}),
+        update({{1, 0.6846326880139335}, {2, 0.30766475890959816}}),
+        predict({{-2, -2.363736962679908}, {-1, 0.9571249497625021}}),
+        update({{2, 0.37446089336163557}, {3, 1.5187695056674533}}),
+        predict({{-5, 0.084278923571949}, {-4, 0.16233894967124843}, {-3, -0.6584277576474846}}),
+    });
+    static constexpr LiftingScale scale{-0.40795359666816766, -2.451259182826637};
+};
+
 }  // namespace vorl::lwt
