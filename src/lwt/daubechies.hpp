@@ -43,4 +43,18 @@ struct LiftingScheme<Daubechies3> {
     static constexpr LiftingScale scale{0.4318799915172828, 2.3154580430707044};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+7], and the
+// highpass reversed and negated, on x[2i-6..2i+1].
+template <>
+struct LiftingScheme<Daubechies4> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -3.102931485830326}}),
+        update({{0, 0.29195312600347534}, {1, -0.07630008657308227}}),
+        predict({{-2, -1.662528352909184}, {-1, 5.199491573072546}}),
+        update({{2, 0.03789274812795148}, {3, -0.0067223726330793735}}),
+        predict({{-3, 0.3141064933959557}}),
+    });
+    static constexpr LiftingScale scale{2.613118369777005, 0.3826845395011083};
+};
+
 }  // namespace vorl::lwt
