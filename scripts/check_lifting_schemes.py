@@ -209,7 +209,7 @@ SCHEMES = {
 # The schemes this check exists for; each must be present in the headers.
 REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "Symlet5",
             "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
-            "Daubechies4"]
+            "Daubechies4", "Daubechies5", "Daubechies6", "Daubechies7"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
@@ -238,6 +238,11 @@ def _daub(lo, tol):
 _D5H = [0.16010239797419293, 0.6038292697971896, 0.7243085284377729, 0.13842814590132074, -0.24229488706638203,
         -0.032244869584638375, 0.07757149384004572, -0.006241490212798274, -0.012580751999081999,
         0.0033357252854737712]
+
+# The tolerances above allow for the float64 evaluation of the reference
+# lifting; where the documentation bounds the exactly multiplied-out scheme,
+# that bound is checked in exact arithmetic too (check_stated_exactly).
+STATED_EXACT_TOL = {"Daubechies4": 4.2e-16, "Daubechies5": 2e-16}
 
 EQUIVALENT = {
     # name: (low, high, tolerance)
@@ -270,9 +275,9 @@ EQUIVALENT = {
                 ("Kd", -1, [1 / 6, -1 / 2, 1 / 2, -1 / 6]), 1e-15),
     "Daubechies4": _daub([-0.010597401785069032, 0.0328830116668852, 0.030841381835560764, -0.18703481171909309,
                           -0.027983769416859854, 0.6308807679298589, 0.7148465705529157, 0.2303778133088965],
-                         4.2e-16),
+                         6e-16),
     # Stated as s[k] = sum_n h[n] x[2k+n] and d[k] = sum_n (-1)^(n+1) h[9-n] x[2k-8+n].
-    "Daubechies5": ((1.0, 0, _D5H), (1.0, -8, [(-1) ** (n + 1) * _D5H[9 - n] for n in range(10)]), 2e-16),
+    "Daubechies5": ((1.0, 0, _D5H), (1.0, -8, [(-1) ** (n + 1) * _D5H[9 - n] for n in range(10)]), 4e-16),
     "Bior1_5": (("Ks", -4, [3 / 256, -3 / 256, -11 / 128, 11 / 128, 1 / 2, 1 / 2, 11 / 128, -11 / 128,
                             -3 / 256, 3 / 256]),
                 ("Kd", 0, [-1.0, 1.0]), 1e-15),
@@ -579,6 +584,20 @@ def exact_filters(steps, ks, kd, n=16):
     return low, high
 
 
+def check_stated_exactly(name, table):
+    """The scheme multiplied out in exact rational arithmetic on its double
+    literals against the stated equivalent filters, within the stated bound."""
+    steps = [(kind, [(o, Fraction(float(c))) for o, c in taps]) for kind, taps in table["steps"]]
+    ks, kd = (Fraction(float(v)) for v in table["scale"])
+    low, high = exact_filters(steps, ks, kd)
+    elow, ehigh, _ = EQUIVALENT[name]
+    for what, (factor, first, vals), got in (("lowpass", elow, low), ("highpass", ehigh, high)):
+        want = {first + j: Fraction(v) for j, v in enumerate(vals)}
+        err = max(abs(float(got.get(m, (Fraction(0), 0))[0] - want.get(m, Fraction(0)))) for m in set(got) | set(want))
+        if err > STATED_EXACT_TOL[name]:
+            fail(f"{name}: exact {what} misses the stated filter by {err:.3e} (bound {STATED_EXACT_TOL[name]:.1e})")
+
+
 def check_symlet5_c4(table):
     steps = []
     c4_literal = None
@@ -641,6 +660,9 @@ def main():
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
+    for name in STATED_EXACT_TOL:
+        if name in tables:
+            check_stated_exactly(name, tables[name])
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

@@ -26,9 +26,12 @@ using namespace lifting_support;
 // x[2i-w+2..2i+1] (w the filter width); order w/2.
 namespace lifting_support {
 template <> Bank bank<Daubechies4>() { return library_bank<Daubechies4>(7, 1, -1, 4); }
+template <> Bank bank<Daubechies5>() { return library_bank<Daubechies5>(9, 1, -1, 5); }
+template <> Bank bank<Daubechies6>() { return library_bank<Daubechies6>(11, 1, -1, 6); }
+template <> Bank bank<Daubechies7>() { return library_bank<Daubechies7>(13, 1, -1, 7); }
 }  // namespace lifting_support
 
-using Daubechies4to7Schemes = ::testing::Types<Daubechies4>;
+using Daubechies4to7Schemes = ::testing::Types<Daubechies4, Daubechies5, Daubechies6, Daubechies7>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies4to7, LiftingSchemeTest, Daubechies4to7Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies4to7, ShippedSchemeTest, Daubechies4to7Schemes);
 
@@ -40,6 +43,13 @@ TEST(Daubechies4to7Filters, StatedLowpassIsTheLibraryBank) {
                                     -0.18703481171909309,  -0.027983769416859854, 0.6308807679298589,
                                     0.7148465705529157,    0.2303778133088965};
     EXPECT_EQ(library_bank<Daubechies4>(7, 1, -1, 4).lp, d4);
+    // Daubechies5: stated time-reversed, s[k] = sum_n h[n] x[2k + n].
+    const std::vector<double> d5_reversed = {0.16010239797419293,   0.6038292697971896,   0.7243085284377729,
+                                             0.13842814590132074,   -0.24229488706638203, -0.032244869584638375,
+                                             0.07757149384004572,   -0.006241490212798274, -0.012580751999081999,
+                                             0.0033357252854737712};
+    const std::vector<double> d5 = library_bank<Daubechies5>(9, 1, -1, 5).lp;
+    EXPECT_EQ(std::vector<double>(d5.rbegin(), d5.rend()), d5_reversed);
 }
 
 // ---------------------------------------------------------------------------
@@ -89,6 +99,33 @@ const WorkedCase WORKED[] = {
      {C(1, 0)}, {C(0, 1)}, {C(0.3826845395011083, -0.762908076673502)}, {C(1.1874439067584681, 0.2458668778725391)}},
     {"Daubechies4 inverse complex128", run_case<Daubechies4>, Op::Inverse, BC::Zero, true, {V},
      {C(1, 0)}, {C(0, 1)}, {C(0.3826845395011083, -0.762908076673502)}, {C(1.1874439067584681, 0.24586687787253902)}},
+    // Daubechies7 adjoint_inverse of (0.7, -1.3) under Zero: the first
+    // transposed step is the one-target interior d += -5.093498484303615 s,
+    // the second a boundary pass s += 0.18904209207199213 d; then s * K_d,
+    // d * K_s. Both bodies give the same bits here.
+    {"Daubechies7 adjoint_inverse", run_case<Daubechies7>, Op::AdjointInverse, BC::Zero, false, {P, V},
+     {0.7}, {-1.3}, {-0.7350059403397423}, {-1.4548213299742714}},
+    // Daubechies5 adjoint_inverse of (0.1, -1.8) under Zero: the one-target
+    // interior d += -3.771519211689269 s (fused or not), then the boundary
+    // pass s += 0.24772929136032967 d; then s * K_d, d * K_s.
+    {"Daubechies5 adjoint_inverse", run_case<Daubechies5>, Op::AdjointInverse, BC::Zero, false, {P},
+     {0.1}, {-1.8}, {-1.264703982516501}, {-0.756318716249713}},
+    {"Daubechies5 adjoint_inverse", run_case<Daubechies5>, Op::AdjointInverse, BC::Zero, false, {V},
+     {0.1}, {-1.8}, {-1.2647039825165012}, {-0.7563187162497131}},
+    // Daubechies6 adjoint_inverse of (0.1, -1.7) under Zero: the transposed
+    // offset-0 predict is an update that reaches forward, so its only target
+    // is in the high boundary pass, unfused in both bodies
+    // (s += 4.434468298690675 d); then d += -0.2145934500030082 s, unfused;
+    // then s * K_d, d * K_s.
+    {"Daubechies6 adjoint_inverse", run_case<Daubechies6>, Op::AdjointInverse, BC::Zero, false, {P, V},
+     {0.1}, {-1.7}, {-2.383046669558155}, {-0.32377704358640297}},
+    // Daubechies6 forward of (1, 0) under Zero: d = -4.434468298690675,
+    // s = 1 + 0.2145934500030082 d, then s * K_s, d * K_d; the inverse of the
+    // result is (1, 0) again, exactly, in both bodies.
+    {"Daubechies6 forward", run_case<Daubechies6>, Op::Forward, BC::Zero, false, {P, V},
+     {1.0}, {0.0}, {0.1510543854293701}, {-1.4206370069497105}},
+    {"Daubechies6 inverse", run_case<Daubechies6>, Op::Inverse, BC::Zero, false, {P, V},
+     {0.1510543854293701}, {-1.4206370069497105}, {1.0}, {0.0}},
 };
 
 }  // namespace
