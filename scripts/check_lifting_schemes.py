@@ -28,6 +28,13 @@ each wavelet it has reference data for:
  5. Symlet5: the step-4 coefficient at offset -2 is refitted (exact rational
     least squares over all 20 taps of both equivalent filters against the
     filter bank) and must round to the literal in the table.
+ 6. where the documentation bounds the exactly multiplied-out scheme against
+    its stated filters (Daubechies4, Daubechies5), that bound in exact
+    arithmetic;
+ 7. mutations: every literal of every checked table is mistyped in turn (sign
+    dropped or added, first, fourth or tenth significant digit changed) and
+    the checks that read no second transcription (2 to 6) must fail; a
+    changed last digit must fail one of them or check 1.
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -62,11 +69,13 @@ TABLE_DIR = ROOT / "src" / "lwt"
 MAX_TAPS = 9
 
 FAILURES = []
+QUIET = False  # set while the mutation check runs the checks on mistyped tables
 
 
 def fail(msg):
     FAILURES.append(msg)
-    print("FAIL:", msg)
+    if not QUIET:
+        print("FAIL:", msg)
 
 
 # ---------------------------------------------------------------------------
@@ -627,12 +636,108 @@ def check_symlet5_c4(table):
     c4 = num / den
     fitted = float(c4)
     residual = max(abs(float(a + c4 * b - t)) for a, b, t in pairs)
-    print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
-          f"largest filter residual {residual:.2e}")
+    if not QUIET:
+        print(f"Symlet5 c4: least-squares value {fitted!r} (table {c4_literal!r}), "
+              f"largest filter residual {residual:.2e}")
     if fitted != c4_literal:
         fail(f"Symlet5: step-4 offset -2 coefficient {c4_literal!r} is not the fitted {fitted!r}")
     if residual > 5e-16:
         fail(f"Symlet5: fitted filters miss the filter bank by {residual:.2e}")
+
+
+# ---------------------------------------------------------------------------
+# Mutation check: every literal of every table, mistyped, must fail a check.
+# ---------------------------------------------------------------------------
+
+def digit_slip(lit, place):
+    """lit with its place-th significant digit (1 = first) raised by one,
+    9 wrapping to 0; None when lit has fewer digits."""
+    mant = re.match(r"[-+]?[\d.]+", lit).group(0)
+    seen = 0
+    for k, ch in enumerate(mant):
+        if ch.isdigit() and (seen or ch != "0"):
+            seen += 1
+            if seen == place:
+                return lit[:k] + str((int(ch) + 1) % 10) + lit[k + 1:]
+    return None
+
+
+def slips(lit):
+    """(what, mistyped literal, must the oracles catch it) for one literal: a
+    lost or added minus sign and changed digits, which the filter-bank,
+    stated-filter, vanishing-moment and K_d = 1/K_s checks must catch, and a
+    changed last digit, which only the second transcription can."""
+    yield "sign", lit[1:] if lit.startswith("-") else "-" + lit, True
+    for place in (1, 4, 10):
+        m = digit_slip(lit, place)
+        if m is not None:
+            yield f"digit {place}", m, True
+    last = len(re.sub(r"\D", "", re.match(r"[-+]?[\d.]+", lit).group(0)).lstrip("0"))
+    if last > 10:
+        # the smallest raise of the last digit that changes the double
+        m = lit
+        for _ in range(9):
+            m = digit_slip(m, last)
+            if float(m) != float(lit):
+                yield "last digit", m, False
+                break
+
+
+def literal_sites(table):
+    for k, (_, taps) in enumerate(table["steps"]):
+        for j, (o, c) in enumerate(taps):
+            yield f"step {k + 1} tap {o:+d}", ("steps", k, j), c
+    yield "K_s", ("scale", 0), table["scale"][0]
+    yield "K_d", ("scale", 1), table["scale"][1]
+
+
+def with_literal(table, site, lit):
+    steps = [(kind, list(taps)) for kind, taps in table["steps"]]
+    scale = list(table["scale"])
+    if site[0] == "steps":
+        o, _ = steps[site[1]][1][site[2]]
+        steps[site[1]][1][site[2]] = (o, lit)
+    else:
+        scale[site[1]] = lit
+    return {"steps": steps, "scale": tuple(scale), "file": table["file"]}
+
+
+def fails_quietly(*checks):
+    """True when any of the checks records a failure (or cannot run)."""
+    global QUIET
+    before, QUIET = len(FAILURES), True
+    try:
+        for check in checks:
+            check()
+        caught = len(FAILURES) > before
+    except Exception:  # a table so wrong that a check cannot even run
+        caught = True
+    finally:
+        del FAILURES[before:]
+        QUIET = False
+    return caught
+
+
+def check_mutations(name, table):
+    def oracles(t):
+        checks = [lambda: check_structure(name, t),
+                  lambda: check_moments(name, t, check_filters(name, t)[2])]
+        if name in STATED_EXACT_TOL:
+            checks.append(lambda: check_stated_exactly(name, t))
+        if name == "Symlet5":  # its refitted literal has no second transcription
+            checks.append(lambda: check_symlet5_c4(t))
+        return checks
+
+    count = 0
+    for where, site, lit in literal_sites(table):
+        for what, bad, by_oracles in slips(lit):
+            t = with_literal(table, site, bad)
+            count += 1
+            if by_oracles and not fails_quietly(*oracles(t)):
+                fail(f"{name}: {where} with its {what} changed ({bad}) passes the filter and moment checks")
+            elif not by_oracles and not fails_quietly(*oracles(t), lambda: check_literals(name, t)):
+                fail(f"{name}: {where} with its {what} changed ({bad}) passes every check")
+    return count
 
 
 def main():
@@ -663,6 +768,12 @@ def main():
     for name in STATED_EXACT_TOL:
         if name in tables:
             check_stated_exactly(name, tables[name])
+    before, count = len(FAILURES), 0
+    for name in sorted(tables):
+        if name in SCHEMES:
+            count += check_mutations(name, tables[name])
+    print(f"mutation check: {count} mistyped literals, "
+          f"{'all caught' if len(FAILURES) == before else f'{len(FAILURES) - before} not caught'}")
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1
