@@ -33,7 +33,10 @@ each wavelet it has reference data for:
     and changed by one part in 1e9 must fail checks 3 and 4, which never read
     the second transcription;
  7. float32: where the documentation states the single-precision constants
-    (FLOAT32 below), each is the float32 nearest to its double literal.
+    (FLOAT32 below), each is the float32 nearest to its double literal;
+ 8. where the documentation bounds the exactly multiplied-out scheme against
+    its stated filters (Daubechies4, Daubechies5), that bound in exact
+    arithmetic.
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -228,6 +231,39 @@ SCHEMES = {
                   (U, [(1, "-0.04809562805415971"), (2, "0.006595992239117418")]),
                   (P, [(-2, "-0.012610930110897516")])],
                  ("1.1758656778920007", "0.8504372725571182")),
+    # Daubechies4 typed from its adjoint_forward table (transposed steps 5 to 1
+    # turned back), Daubechies5 from its inverse table (coefficients negated
+    # back), Daubechies6 and Daubechies7 from their one-line summaries.
+    "Daubechies4": ([(P, [(0, "-3.102931485830326")]),
+                     (U, [(0, "0.29195312600347534"), (1, "-0.07630008657308227")]),
+                     (P, [(-2, "-1.662528352909184"), (-1, "5.199491573072546")]),
+                     (U, [(2, "0.03789274812795148"), (3, "-0.0067223726330793735")]),
+                     (P, [(-3, "0.3141064933959557")])],
+                    ("2.613118369777005", "0.3826845395011083")),
+    "Daubechies5": ([(U, [(0, "3.771519211689269")]),
+                     (P, [(-1, "0.06988429233413834"), (0, "-0.24772929136032967")]),
+                     (U, [(1, "-7.597579735405754"), (2, "3.033689791353892")]),
+                     (P, [(-3, "0.015799323812245237"), (-2, "-0.05039635261151477")]),
+                     (U, [(3, "-1.103146328263131"), (4, "0.17257255562594587")]),
+                     (P, [(-4, "-0.00251434382820781")])],
+                    ("0.3473890401932267", "2.8786170094594072")),
+    "Daubechies6": ([(P, [(0, "-4.434468298690675")]),
+                     (U, [(0, "0.2145934500030082"), (1, "-0.06331319254609402")]),
+                     (P, [(-2, "-4.493113168871018"), (-1, "9.97001561279872")]),
+                     (U, [(2, "0.05741393684832996"), (3, "-0.023663493662426694")]),
+                     (P, [(-4, "-0.6787843461533779"), (-3, "2.3564970219748287")]),
+                     (U, [(4, "0.007183563115833469"), (5, "-0.000991165530519446")]),
+                     (P, [(-5, "0.09410667404199763")])],
+                    ("3.121464721105672", "0.32036242256352787")),
+    "Daubechies7": ([(U, [(0, "5.093498484303615")]),
+                     (P, [(-1, "0.05739872598094723"), (0, "-0.18904209207199213")]),
+                     (U, [(1, "-12.28544499673431"), (2, "5.959208762478029")]),
+                     (P, [(-3, "0.02913548321206041"), (-2, "-0.060427863131742136")]),
+                     (U, [(3, "-3.9707106674995045"), (4, "1.5604402599632547")]),
+                     (P, [(-5, "0.003306573301142932"), (-4, "-0.012691377389927726")]),
+                     (U, [(5, "-0.414198450444717"), (6, "0.050815883643338285")]),
+                     (P, [(-6, "-0.0004062144887675455")])],
+                    ("0.2990107075852974", "3.3443618393322407")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
@@ -235,12 +271,14 @@ REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "S
             "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
             "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8"]
 REQUIRED += ["Symlet6", "Coiflet3"]
+REQUIRED += ["Daubechies4", "Daubechies5", "Daubechies6", "Daubechies7"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
 # them. Each entry: (factor, first offset m, coefficients of x[2i+m], ...);
 # factor 'Ks'/'Kd' multiplies the list by the scheme's scale factor.
-# Filters stated only as "the filter bank's" (Symlet5, Coiflet2) are covered
+# Filters stated only as "the filter bank's" (Symlet5, Coiflet2, Daubechies6,
+# Daubechies7) are covered
 # by check (b).
 # ---------------------------------------------------------------------------
 
@@ -250,6 +288,23 @@ def _sym(half, centre_last=True):
 
 
 _d3h = [0.33267055295, 0.806891509311, 0.459877502118, -0.13501102001, -0.085441273882, 0.0352262918857]
+
+
+def _daub(lo, tol):
+    """Stated as s[i] = sum_k lo[k] x[2i+w-1-k] and d[i] = -sum_k hi[k] x[2i+1-k]
+    with hi[k] = (-1)^(k+1) lo[w-1-k], lo the analysis lowpass of width w."""
+    w = len(lo)
+    hi = [(-1) ** (k + 1) * lo[w - 1 - k] for k in range(w)]
+    return ((1.0, 0, lo[::-1]), (1.0, 2 - w, [-hi[1 - m] for m in range(2 - w, 2)]), tol)
+
+_D5H = [0.16010239797419293, 0.6038292697971896, 0.7243085284377729, 0.13842814590132074, -0.24229488706638203,
+        -0.032244869584638375, 0.07757149384004572, -0.006241490212798274, -0.012580751999081999,
+        0.0033357252854737712]
+
+# The tolerances above allow for the float64 evaluation of the reference
+# lifting; where the documentation bounds the exactly multiplied-out scheme,
+# that bound is checked in exact arithmetic too (check_stated_exactly).
+STATED_EXACT_TOL = {"Daubechies4": 4.2e-16, "Daubechies5": 2e-16}
 
 EQUIVALENT = {
     # name: (low, high, tolerance)
@@ -280,6 +335,11 @@ EQUIVALENT = {
     # those by less than an ulp.
     "Bior3_1": (("Ks", -1, [-0.375, 1.125, 1.125, -0.375]),
                 ("Kd", -1, [1 / 6, -1 / 2, 1 / 2, -1 / 6]), 1e-15),
+    "Daubechies4": _daub([-0.010597401785069032, 0.0328830116668852, 0.030841381835560764, -0.18703481171909309,
+                          -0.027983769416859854, 0.6308807679298589, 0.7148465705529157, 0.2303778133088965],
+                         6e-16),
+    # Stated as s[k] = sum_n h[n] x[2k+n] and d[k] = sum_n (-1)^(n+1) h[9-n] x[2k-8+n].
+    "Daubechies5": ((1.0, 0, _D5H), (1.0, -8, [(-1) ** (n + 1) * _D5H[9 - n] for n in range(10)]), 4e-16),
     "Bior1_5": (("Ks", -4, [3 / 256, -3 / 256, -11 / 128, 11 / 128, 1 / 2, 1 / 2, 11 / 128, -11 / 128,
                             -3 / 256, 3 / 256]),
                 ("Kd", 0, [-1.0, 1.0]), 1e-15),
@@ -354,6 +414,23 @@ FILTER_BANKS = {
                               -0.07179982161915484, 0.42848347637737, 0.7937772226260872, 0.4051769024091182,
                               -0.06112339000297254, -0.06577191128146936, 0.023452696142077165,
                               0.0077825964256727454, -0.0037935128643808015]), 11, 7, -1, 6, "coif3"),
+    "Daubechies4": (*orthogonal([-0.010597401785069032, 0.0328830116668852, 0.030841381835560764,
+                                 -0.18703481171909309, -0.027983769416859854, 0.6308807679298589,
+                                 0.7148465705529157, 0.2303778133088965]), 7, 1, -1, 4, "db4"),
+    "Daubechies5": (*orthogonal([0.0033357252854737712, -0.012580751999081999, -0.006241490212798274,
+                                 0.07757149384004572, -0.032244869584638375, -0.24229488706638203,
+                                 0.13842814590132074, 0.7243085284377729, 0.6038292697971896,
+                                 0.16010239797419293]), 9, 1, -1, 5, "db5"),
+    "Daubechies6": (*orthogonal([-0.0010773010853084796, 0.004777257510945511, 0.0005538422011614961,
+                                 -0.03158203931748603, 0.027522865530305727, 0.09750160558732304,
+                                 -0.12976686756726194, -0.22626469396543983, 0.31525035170919763,
+                                 0.7511339080210954, 0.49462389039845306, 0.11154074335010947]),
+                    11, 1, -1, 6, "db6"),
+    "Daubechies7": (*orthogonal([0.00035371379997452024, -0.0018016407040474908, 0.0004295779729213665,
+                                 0.01255099855609984, -0.01657454163066688, -0.03802993693501441,
+                                 0.08061260915108308, 0.07130921926683026, -0.22403618499387498,
+                                 -0.14390600392856498, 0.4697822874051931, 0.7291320908462351,
+                                 0.3965393194819173, 0.07785205408500918]), 13, 1, -1, 7, "db7"),
     "CDF9_7": ([0.0, 0.03782845550699546, -0.02384946501938, -0.1106244044184234, 0.37740285561265374,
                 0.8526986790094034, 0.37740285561265374, -0.1106244044184234, -0.02384946501938,
                 0.03782845550699546],
@@ -623,6 +700,20 @@ def exact_filters(steps, ks, kd, n=16):
     return low, high
 
 
+def check_stated_exactly(name, table):
+    """The scheme multiplied out in exact rational arithmetic on its double
+    literals against the stated equivalent filters, within the stated bound."""
+    steps = [(kind, [(o, Fraction(float(c))) for o, c in taps]) for kind, taps in table["steps"]]
+    ks, kd = (Fraction(float(v)) for v in table["scale"])
+    low, high = exact_filters(steps, ks, kd)
+    elow, ehigh, _ = EQUIVALENT[name]
+    for what, (factor, first, vals), got in (("lowpass", elow, low), ("highpass", ehigh, high)):
+        want = {first + j: Fraction(v) for j, v in enumerate(vals)}
+        err = max(abs(float(got.get(m, (Fraction(0), 0))[0] - want.get(m, Fraction(0)))) for m in set(got) | set(want))
+        if err > STATED_EXACT_TOL[name]:
+            fail(f"{name}: exact {what} misses the stated filter by {err:.3e} (bound {STATED_EXACT_TOL[name]:.1e})")
+
+
 def check_symlet5_c4(table):
     steps = []
     c4_literal = None
@@ -773,6 +864,9 @@ def main():
         check_symlet5_c4(tables["Symlet5"])
     for name in sorted(n for n in FLOAT32 if n in tables):
         check_float32(name, tables[name])
+    for name in STATED_EXACT_TOL:
+        if name in tables:
+            check_stated_exactly(name, tables[name])
     check_mutations(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
