@@ -615,6 +615,23 @@ def test_periodic_level_two_is_level_one_on_the_approximation(w):
     np.testing.assert_array_equal(c2[keep], c1[keep])
 
 
+@pytest.mark.parametrize("shape, level", [((2, 5), 2), ((5, 2), 2), ((2, 11), 2), ((8, 2), 3), ((2, 9), 3)])
+@pytest.mark.parametrize("dtype", DTYPES, ids=lambda d: np.dtype(d).name)
+def test_periodic_axes_of_length_two_are_never_split(shape, level, dtype):
+    # A periodic level does not split an axis of length 2, so it keeps all its
+    # lanes at every level: the result is that of the other axis alone, lane
+    # by lane as one-dimensional calls (explicit levels above the maximum).
+    long_axis = 0 if shape[0] > 2 else 1
+    x = random(shape, dtype, 30)
+    for w in (W.Daubechies1, W.Symlet4, W.Bior3_7):
+        for f in PERIODIC:
+            lanes = [f(w, np.ascontiguousarray(np.take(x, k, axis=1 - long_axis)), level=level) for k in range(2)]
+            expected = np.stack(lanes, axis=1 - long_axis)
+            np.testing.assert_array_equal(f(w, x, axes=long_axis, level=level), expected)
+            np.testing.assert_allclose(f(w, x, level=level), expected, rtol=0,
+                                       atol=tol(dtype) * 10 * np.abs(expected).max(), err_msg=name(f))
+
+
 def test_worked_layout_of_a_width_6_lane():
     # n = 13, width 6, level 3: A3 [0, 6), D3 [6, 12), D2 [12, 19), D1 [19, 28)
     x = random(13, np.float64, 11)
