@@ -132,11 +132,25 @@ void raise_internal(const std::string& message, const char* file, int line) {
 // ---------------------------------------------------------------------------
 // Process-wide objects
 
+void reattach(PyThreadState* state) {
+    try {
+        PyEval_RestoreThread(state);
+    } catch (const abi::__forced_unwind&) {
+        t_ended_by_interpreter = true;
+        throw;
+    }
+}
+
 AttachedLock::AttachedLock(std::mutex& m) : m_(m) {
     if (!m_.try_lock()) {
         PyThreadState* state = PyEval_SaveThread();
         m_.lock();
-        PyEval_RestoreThread(state);
+        try {
+            reattach(state);
+        } catch (const abi::__forced_unwind&) {
+            m_.unlock();
+            throw;
+        }
     }
 }
 
