@@ -741,6 +741,55 @@ def test_broadcast_input_and_interleaved_out():
     np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies2, y))
 
 
+def strided_out(shape, item_strides):
+    """A float64 view of the given shape and strides (in elements, of any
+    sign) over a zeroed buffer that holds all of its elements."""
+    shape, item_strides = np.array(shape, int), np.array(item_strides, int)
+    lo = int(np.sum(np.minimum(item_strides, 0) * (shape - 1)))
+    hi = int(np.sum(np.maximum(item_strides, 0) * (shape - 1)))
+    base = np.zeros(hi - lo + 1)
+    return np.lib.stride_tricks.as_strided(base[-lo:], tuple(shape), tuple(8 * item_strides))
+
+
+def test_outputs_whose_elements_interleave():
+    # Small layouts of every kind against a count of their distinct offsets:
+    # nested, interleaved without overlap (shape (3, 3), strides (3, 4)) and
+    # overlapping ((5, 4), (3, 4): 4 x 3 = 3 x 4).
+    rng = np.random.default_rng(31)
+    cases = [((3, 3), (3, 4)), ((5, 4), (3, 4)), ((4, 3), (3, 4)), ((3, 2), (2, 3)), ((2, 3, 2), (5, 2, -3))]
+    for _ in range(300):
+        nd = int(rng.integers(1, 4))
+        cases.append((tuple(rng.integers(1, 6, nd)), tuple(rng.integers(-9, 10, nd))))
+    accepted = refused = 0
+    for shape, strides in cases:
+        offsets = sum(np.indices(shape)[k] * strides[k] for k in range(len(shape)))
+        overlapping = np.unique(offsets).size < offsets.size
+        x = random(shape, np.float64, 32)
+        out = strided_out(shape, strides)
+        if overlapping:
+            refused += 1
+            with pytest.raises(ValueError, match="^output array must not have overlapping elements$"):
+                m.dwt_per(W.Daubechies1, x, out=out)
+        else:
+            accepted += 1
+            assert m.dwt_per(W.Daubechies1, x, out=out) is out
+            np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies1, x))
+    assert accepted > 50 and refused > 50
+    # A large interleaved layout without overlap: offsets 1000 i + 1001 j.
+    x = random((1000, 1000), np.float64, 33)
+    out = strided_out((1000, 1000), (1000, 1001))
+    assert m.dwt_per(W.Daubechies2, x, axes=0, level=1, out=out) is out
+    np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies2, x, axes=0, level=1))
+
+
+@pytest.mark.parametrize("n", [20000, 1 << 20])
+def test_overlapping_output_is_refused_from_its_strides(n):
+    # n x n elements over n + 1 of them: the refusal must not visit elements.
+    out = np.lib.stride_tricks.as_strided(np.zeros(n + 1), (n, n), (8, 8))
+    with pytest.raises(ValueError, match="^output array must not have overlapping elements$"):
+        m.dwt_per(W.Daubechies1, np.broadcast_to(1.0, out.shape), axes=0, level=1, out=out)
+
+
 def test_contracting_functions_leave_x_unchanged():
     c = random((12, 16), np.float64, 19)
     keep = c.copy()
