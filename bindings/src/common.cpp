@@ -473,10 +473,17 @@ ArrayBorrow to_read_write_array(PyObject* obj) {
 ShapeOrOutArray to_shape_or_out_array(PyObject* obj) {
     ensure_numpy();
     EnumFailure f("ShapeOrOutArray", {"Shape", "Float32", "Float64", "Complex32", "Complex64"});
-    try {
-        return to_u64_list(obj);
-    } catch (const PyErrorAlreadySet&) {
-        f.failed_with_raised("Shape");
+    // The shape form is tried first, but an array of one of the four element
+    // types is always the output array: its items are not integers, and an
+    // empty one, having no items, would otherwise read as the empty shape.
+    const bool output_typed = std::any_of(ELEM_NPY.begin(), ELEM_NPY.end(),
+                                          [&](int typenum) { return array_of_type(obj, typenum); });
+    if (!output_typed) {
+        try {
+            return to_u64_list(obj);
+        } catch (const PyErrorAlreadySet&) {
+            f.failed_with_raised("Shape");
+        }
     }
     if (auto b = try_array_variants(obj, true, f)) return std::move(*b);
     f.raise();

@@ -823,10 +823,13 @@ def test_empty_signals(dtype):
     for f in CONTRACTING:
         r = f(w, y, (0, 5), axes=0, level=1)
         assert r.shape == (0, 5) and r.dtype == dtype
-        # An empty array given as `out` is a sequence without items, which the
+        # An empty array of the element types given as `out` is the output
+        # array; an empty integer array is a sequence without items, which the
         # shape form (tried first) reads as the empty shape ().
+        out = np.zeros((0, 5), dtype)
+        assert f(w, y, out, axes=0, level=1) is out
         with pytest.raises(ValueError) as info:
-            f(w, y, np.zeros((0, 5), dtype), axes=0, level=1)
+            f(w, y, np.zeros((0, 5), np.int64), axes=0, level=1)
         assert str(info.value) == AXIS
         # level 0 resolves from the empty signal: no level, so x must be empty
         with pytest.raises(ValueError) as info:
@@ -835,14 +838,27 @@ def test_empty_signals(dtype):
     # the identities hold trivially and the shapes agree both ways
     assert m.get_dwt_shape(w, (0, 5), axes=0, level=3) == (model_length(0, 4, 3), 5) == (11, 5)
     assert m.idwt(w, m.dwt(w, x, axes=0, level=3), (0, 5), axes=0, level=3).shape == (0, 5)
-    for shape in [(0,), (0, 5), (4, 0, 3)]:
+    for shape in [(0,), (0, 3), (3, 0), (0, 5), (4, 0, 3)]:
         e = np.zeros(shape, dtype)
         for f in PERIODIC:
             r = f(w, e, level=3)
             assert r.shape == shape and r.dtype == dtype
             out = np.zeros(shape, dtype)
             assert f(w, e, out=out, axes=-1) is out
-        assert m.dwt(w, e).shape == shape
+        # at the default level an empty signal admits no level: every shape
+        # stays as it is
+        for f in EXPANDING:
+            r = f(w, e)
+            assert r.shape == shape and r.dtype == dtype
+            out = np.zeros(shape, dtype)
+            assert f(w, e, out=out) is out
+        for f in CONTRACTING:
+            for given in (shape, list(shape)):
+                r = f(w, e, given)
+                assert r.shape == shape and r.dtype == dtype
+            out = np.zeros(shape, dtype)
+            assert f(w, e, out) is out
+            assert f(w, e, out=out, axes=-1) is out
         with pytest.raises(ValueError, match="^request axis"):
             m.dwt(w, e, axes=len(shape))
 
