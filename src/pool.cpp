@@ -1,5 +1,6 @@
 #include "pool.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
@@ -46,6 +47,24 @@ namespace {
 std::mutex g_mutex;
 std::shared_ptr<tbb::task_arena> g_arena;
 unsigned g_threads = 0;
+// Set when an arena is first handed out to run work (its workers may start
+// from then on); the flag after it is set in a forked child of such a
+// process.
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_forked_from_started{false};
+
+// The fork handlers: no other thread holds the pool's mutex across fork, and
+// the child marks itself when the parent's pool had started. The child never
+// destroys the parent's arenas, whose workers it does not have.
+void before_fork() { g_mutex.lock(); }
+void parent_after_fork() { g_mutex.unlock(); }
+void child_after_fork() {
+    if (g_started.load(std::memory_order_relaxed)) g_forked_from_started.store(true, std::memory_order_relaxed);
+    if (g_arena) new std::shared_ptr<tbb::task_arena>(std::move(g_arena));  // left to the process
+    g_mutex.unlock();
+}
+
+const int g_fork_handlers = pthread_atfork(before_fork, parent_after_fork, child_after_fork);
 
 std::shared_ptr<tbb::task_arena> current_arena() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -65,7 +84,13 @@ std::vector<std::shared_ptr<tbb::task_arena>>& retired() {
 
 }  // namespace
 
-tbb::task_arena& arena() { return *current_arena(); }
+tbb::task_arena& arena() {
+    tbb::task_arena& a = *current_arena();
+    g_started.store(true, std::memory_order_relaxed);
+    return a;
+}
+
+bool forked_from_started_pool() { return g_forked_from_started.load(std::memory_order_relaxed); }
 
 namespace {
 std::atomic<std::uint64_t> g_serial_samples{std::uint64_t(1) << 14};

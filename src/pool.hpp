@@ -32,6 +32,11 @@ unsigned thread_count();
 std::uint64_t serial_pass_samples();
 void set_serial_pass_samples(std::uint64_t samples);
 
+// True in a process forked from one whose pool had started: the workers were
+// not copied into it and the scheduler state it inherited is unusable, so
+// every run there takes the calling thread alone.
+bool forked_from_started_pool();
+
 // Runs body(begin, end) over disjoint pieces covering [0, units), each piece
 // a contiguous range, and returns when every piece has finished. A run of
 // fewer than two units runs on the calling thread. An exception thrown by a
@@ -41,7 +46,7 @@ void set_serial_pass_samples(std::uint64_t samples);
 template <class Body>
 void parallel_for_units(std::uint64_t units, const Body& body, bool serial = false) {
     if (units == 0) return;
-    if (units < 2 || serial) {
+    if (units < 2 || serial || forked_from_started_pool()) {
         body(std::uint64_t{0}, units);
         return;
     }

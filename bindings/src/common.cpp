@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 namespace vorl::py {
 
@@ -132,11 +133,25 @@ void raise_internal(const std::string& message, const char* file, int line) {
 // ---------------------------------------------------------------------------
 // Process-wide objects
 
+void reattach(PyThreadState* state) {
+    try {
+        PyEval_RestoreThread(state);
+    } catch (const abi::__forced_unwind&) {
+        t_ended_by_interpreter = true;
+        throw;
+    }
+}
+
 AttachedLock::AttachedLock(std::mutex& m) : m_(m) {
     if (!m_.try_lock()) {
         PyThreadState* state = PyEval_SaveThread();
         m_.lock();
-        PyEval_RestoreThread(state);
+        try {
+            reattach(state);
+        } catch (const abi::__forced_unwind&) {
+            m_.unlock();
+            throw;
+        }
     }
 }
 
@@ -458,10 +473,17 @@ ArrayBorrow to_read_write_array(PyObject* obj) {
 ShapeOrOutArray to_shape_or_out_array(PyObject* obj) {
     ensure_numpy();
     EnumFailure f("ShapeOrOutArray", {"Shape", "Float32", "Float64", "Complex32", "Complex64"});
-    try {
-        return to_u64_list(obj);
-    } catch (const PyErrorAlreadySet&) {
-        f.failed_with_raised("Shape");
+    // The shape form is tried first, but an array of one of the four element
+    // types is always the output array: its items are not integers, and an
+    // empty one, having no items, would otherwise read as the empty shape.
+    const bool output_typed = std::any_of(ELEM_NPY.begin(), ELEM_NPY.end(),
+                                          [&](int typenum) { return array_of_type(obj, typenum); });
+    if (!output_typed) {
+        try {
+            return to_u64_list(obj);
+        } catch (const PyErrorAlreadySet&) {
+            f.failed_with_raised("Shape");
+        }
     }
     if (auto b = try_array_variants(obj, true, f)) return std::move(*b);
     f.raise();
@@ -559,7 +581,11 @@ bool is_element_aligned(PyArrayObject* arr, std::size_t item_size, std::size_t a
     return true;
 }
 
-// True when two distinct indices of the array address the same element.
+// True when two distinct indices of the array address the same element, or
+// when that cannot be settled within a bounded search. With the strides s_k
+// (in elements, made positive) and lengths n_k of the axes longer than one,
+// the elements overlap when some nonzero integer vector x with |x_k| < n_k
+// has sum s_k x_k = 0.
 static bool has_overlapping_elements(PyArrayObject* arr, npy_intp item) {
     struct Dim {
         npy_intp stride, n;
@@ -574,7 +600,8 @@ static bool has_overlapping_elements(PyArrayObject* arr, npy_intp item) {
         dims.push_back({(s < 0 ? -s : s) / item, n});
     }
     std::sort(dims.begin(), dims.end(), [](const Dim& a, const Dim& b) { return a.stride < b.stride; });
-    // Nested layout: each stride clears the span of the smaller ones.
+    // Nested layout (the common case): each stride clears the extent of the
+    // smaller ones, so no two indices meet.
     npy_intp span = 1;
     bool nested = true;
     for (const Dim& d : dims) {
@@ -585,16 +612,43 @@ static bool has_overlapping_elements(PyArrayObject* arr, npy_intp item) {
         span += d.stride * (d.n - 1);
     }
     if (nested) return false;
-    // Interleaved layout: compare every element's offset.
-    std::vector<npy_intp> offsets{0};
-    for (const Dim& d : dims) {
-        const std::size_t m = offsets.size();
-        offsets.reserve(m * static_cast<std::size_t>(d.n));
-        for (npy_intp i = 1; i < d.n; ++i)
-            for (std::size_t j = 0; j < m; ++j) offsets.push_back(offsets[j] + i * d.stride);
+    // Interleaved layout: search for such an x, largest stride first. After
+    // choosing x for the axes before k, the partial sum r must stay within the
+    // extent reach[k] of the axes after k, and be a multiple of the gcd of
+    // their strides; the first nonzero entry is taken positive (x and -x are
+    // both solutions). The search gives up after a fixed amount of work.
+    std::reverse(dims.begin(), dims.end());
+    const std::size_t m = dims.size();
+    std::vector<npy_intp> reach(m + 1, 0), divisor(m + 1, 0);
+    for (std::size_t k = m; k-- > 0;) {
+        reach[k] = reach[k + 1] + (k + 1 < m ? dims[k + 1].stride * (dims[k + 1].n - 1) : 0);
+        divisor[k] = std::gcd(divisor[k + 1], dims[k].stride);
     }
-    std::sort(offsets.begin(), offsets.end());
-    return std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
+    std::uint64_t work = 0;
+    constexpr std::uint64_t MAX_WORK = std::uint64_t(1) << 18;
+    bool gave_up = false;
+    auto search = [&](auto& self, std::size_t k, npy_intp r, bool nonzero) -> bool {
+        if (k == m) return nonzero && r == 0;
+        const npy_intp s = dims[k].stride;
+        // |r + s x| <= reach[k], |x| < n, x >= 0 while all before were 0
+        npy_intp lo = -reach[k] - r, hi = reach[k] - r;
+        lo = lo >= 0 ? (lo + s - 1) / s : -((-lo) / s);
+        hi = hi >= 0 ? hi / s : -((-hi + s - 1) / s);
+        lo = std::max(lo, nonzero ? 1 - dims[k].n : npy_intp{0});
+        hi = std::min(hi, dims[k].n - 1);
+        for (npy_intp x = lo; x <= hi; ++x) {
+            if (++work > MAX_WORK) {
+                gave_up = true;
+                return true;
+            }
+            const npy_intp next = r + s * x;
+            if (divisor[k + 1] != 0 && next % divisor[k + 1] != 0) continue;
+            if (self(self, k + 1, next, nonzero || x != 0)) return true;
+        }
+        return false;
+    };
+    const bool found = search(search, 0, 0, false);
+    return found || gave_up;
 }
 
 void check_output_layout(const ArrayBorrow& out) {

@@ -6,9 +6,12 @@
 
 #include "numpy.hpp"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -24,6 +27,22 @@
 #include "ndview.hpp"
 
 namespace vorl::py {
+
+// ---------------------------------------------------------------------------
+// Threads the interpreter ends
+
+// While the interpreter finalizes, CPython (before 3.14) ends a thread that
+// tries to re-attach with pthread_exit. Its forced unwinding must pass through
+// every frame of ours up to the C entry point, as it passes through the
+// interpreter's own frames for a pure-Python thread: no frame on that path is
+// noexcept, no catch-all swallows it, and no destructor re-attaches. This
+// flag is set on such a thread once its re-attach has failed: it holds no
+// interpreter, so the references dropped on the way out are left alone.
+inline thread_local bool t_ended_by_interpreter = false;
+
+// Re-attaches the calling thread (PyEval_RestoreThread); marks the thread when
+// the interpreter ends it instead.
+void reattach(PyThreadState* state);
 
 // ---------------------------------------------------------------------------
 // Owned references
@@ -46,7 +65,9 @@ public:
         }
         return *this;
     }
-    ~Ref() { Py_XDECREF(p_); }
+    ~Ref() {
+        if (!t_ended_by_interpreter) Py_XDECREF(p_);
+    }
 
     PyObject* get() const { return p_; }
     PyObject* release() { return std::exchange(p_, nullptr); }
@@ -95,11 +116,14 @@ void raise_internal(const std::string& message, const char* file, int line);
 
 // Runs `f` (returning a new reference or NULL with an error set) and converts
 // every C++ exception: a set Python error is returned as NULL, an aborted
-// call raises the internal-error exception, std::bad_alloc MemoryError.
+// call raises the internal-error exception, std::bad_alloc MemoryError. The
+// forced unwinding of a thread the interpreter ends passes through.
 template <class F>
-PyObject* guarded(F&& f) noexcept {
+PyObject* guarded(F&& f) {
     try {
         return f();
+    } catch (const abi::__forced_unwind&) {
+        throw;
     } catch (const PyErrorAlreadySet&) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
         return nullptr;
@@ -155,19 +179,25 @@ void ensure_numpy();
 // ---------------------------------------------------------------------------
 // Detaching the calling thread from the interpreter
 
-// Detaches in the constructor (PyEval_SaveThread) and re-attaches in the
-// destructor, on every path including exceptions. No Python object may be
-// touched while it is alive.
-class Detached {
-public:
-    Detached() : state_(PyEval_SaveThread()) {}
-    ~Detached() { PyEval_RestoreThread(state_); }
-    Detached(const Detached&) = delete;
-    Detached& operator=(const Detached&) = delete;
-
-private:
-    PyThreadState* state_;
-};
+// Runs `f` with the calling thread detached from the interpreter and
+// re-attaches on every path, exceptions included; no Python object may be
+// touched inside `f`. An exception of `f` is held until the thread has
+// re-attached and then rethrown, so the re-attach never runs inside a
+// destructor, where the interpreter ending the thread could not unwind.
+template <class F>
+void run_detached(const F& f) {
+    PyThreadState* state = PyEval_SaveThread();
+    std::exception_ptr failure;
+    try {
+        f();
+    } catch (const abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reattach(state);
+    if (failure) std::rethrow_exception(failure);
+}
 
 // ---------------------------------------------------------------------------
 // The fast-call argument binder
@@ -452,12 +482,13 @@ PyCFunction fastcall_entry() {
 template <Direction Op, class MakeRecord, class T>
 void run_with_lock_released(const MakeRecord& make_record, const ArrayView<const T>& input,
                             const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
-    Detached detached;
-    const auto t = make_record();
-    if constexpr (Op == Direction::Forward) par_forward_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == Direction::Inverse) par_inverse_ndarray_multilevel(t, input, output, axes, level);
-    else if constexpr (Op == Direction::AdjForward) par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
-    else par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+    run_detached([&] {
+        const auto t = make_record();
+        if constexpr (Op == Direction::Forward) par_forward_ndarray_multilevel(t, input, output, axes, level);
+        else if constexpr (Op == Direction::Inverse) par_inverse_ndarray_multilevel(t, input, output, axes, level);
+        else if constexpr (Op == Direction::AdjForward) par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+        else par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
+    });
 }
 
 // Transforms `x` into `output` (both validated, non-empty): a 0-d output

@@ -1,6 +1,8 @@
 // Multilevel N-dimensional periodic DWT: the same-shape level drivers with
 // convolution lane passes whose approximation band takes ceil(n/2) samples
 // and detail band floor(n/2), so every level stays inside the array's shape.
+// An axis of length 2 or less is never split and keeps its length at every
+// level.
 #include <complex>
 
 #include "dwt/driver.hpp"
@@ -12,6 +14,8 @@ namespace {
 
 template <class T, class A, class S>
 struct PeriodicPass : ConvPass<T, A, S> {
+    static constexpr BlockRule block_rule = BlockRule::Periodic;
+
     ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n) const {
         return ConvPass<T, A, S>::scratch(lanes, n, n - n / 2, n / 2);
     }

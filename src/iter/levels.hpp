@@ -1,21 +1,24 @@
 // Multilevel drivers of the same-shape transforms (lifting and periodic DWT):
-// every level splits each transformed axis of its block into a leading band
-// of ceil(n/2) samples and a trailing band of floor(n/2) samples, in place.
+// every level splits each transformed axis of length n >= 3 of its block into
+// a leading band of ceil(n/2) samples and a trailing band of floor(n/2)
+// samples, in place.
 //
 // Analysis order: finest level first; the first pass that runs reads the
 // input and writes the output, every later pass works on the output in
 // place. Synthesis order: the input is copied into the output, then the
 // levels are undone coarsest first, in place.
 //
-// Each level's block follows one rule: after a level every transformed axis
-// of length n > 1 takes ceil(n/2); a pass runs along an axis only when its
-// block length is at least 3. Once a level runs no pass no deeper level can,
-// so both loops stop there whatever level was asked for.
+// A pass runs along an axis only when its block length is at least 3. The
+// next level's block follows the family's block rule (`BlockRule`, named by
+// the pass as `Pass::block_rule`); under both rules, once a level runs no
+// pass no deeper level can, so both loops stop there whatever level was
+// asked for.
 //
 // What a pass does to a lane is the Pass object's business:
 //   pass.scratch(lanes, n)                     per-task scratch for `lanes` lanes
 //   pass.analysis(scratch, src, dst)           one lane or one LaneChunk
 //   pass.synthesis(scratch, lane)              one lane or one LaneChunk, in place
+//   Pass::block_rule                           how a level shrinks the block
 #pragma once
 
 #include <algorithm>
@@ -44,6 +47,18 @@ inline void check_axes_below(std::span<const std::uint64_t> axes, std::size_t nd
             VORL_ABORT("Requested axis[{}]={} is beyond the dimensionality of shape: {}", k, axes[k], ndim);
 }
 
+// How a level shrinks a transformed axis of length n for the next level's
+// block. An axis of length 3 or more becomes ceil(n/2) under both rules; they
+// differ at length 2, along which no pass runs: the lifting family still
+// halves it to 1, the periodic family does not split it, so it keeps its
+// length 2 at every later level.
+enum class BlockRule { Lifting, Periodic };
+
+constexpr std::uint64_t next_block_length(BlockRule rule, std::uint64_t n) {
+    const std::uint64_t shortest_split = rule == BlockRule::Lifting ? 2 : 3;
+    return n >= shortest_split ? ceil_half(n) : n;
+}
+
 namespace levels_detail {
 
 inline bool level_runs_a_pass(const std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>& axes) {
@@ -52,9 +67,8 @@ inline bool level_runs_a_pass(const std::vector<std::uint64_t>& block, const std
     return false;
 }
 
-inline void halve_block(std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>& axes) {
-    for (auto a : axes)
-        if (block[a] > 1) block[a] = ceil_half(block[a]);
+inline void halve_block(BlockRule rule, std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>& axes) {
+    for (auto a : axes) block[a] = next_block_length(rule, block[a]);
 }
 
 }  // namespace levels_detail
@@ -135,7 +149,7 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
                 output, block, a);
             first = false;
         }
-        halve_block(block, axes);
+        halve_block(Pass::block_rule, block, axes);
     }
     if (first) copy_over(input, output, shape);
 }
@@ -151,7 +165,7 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     std::vector<std::uint64_t> block = shape;
     for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
         level_shapes.push_back(block);
-        halve_block(block, axes);
+        halve_block(Pass::block_rule, block, axes);
     }
     for (std::size_t j = level_shapes.size(); j-- > 0;) {
         const auto& b = level_shapes[j];

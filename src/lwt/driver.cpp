@@ -16,6 +16,9 @@ namespace {
 
 template <class T>
 struct LiftingPass {
+    // A block axis of length 2 takes no pass but still halves to 1.
+    static constexpr BlockRule block_rule = BlockRule::Lifting;
+
     LiftingFn<T> op;
     const BoundaryCondition& bc;
 

@@ -615,6 +615,23 @@ def test_periodic_level_two_is_level_one_on_the_approximation(w):
     np.testing.assert_array_equal(c2[keep], c1[keep])
 
 
+@pytest.mark.parametrize("shape, level", [((2, 5), 2), ((5, 2), 2), ((2, 11), 2), ((8, 2), 3), ((2, 9), 3)])
+@pytest.mark.parametrize("dtype", DTYPES, ids=lambda d: np.dtype(d).name)
+def test_periodic_axes_of_length_two_are_never_split(shape, level, dtype):
+    # A periodic level does not split an axis of length 2, so it keeps all its
+    # lanes at every level: the result is that of the other axis alone, lane
+    # by lane as one-dimensional calls (explicit levels above the maximum).
+    long_axis = 0 if shape[0] > 2 else 1
+    x = random(shape, dtype, 30)
+    for w in (W.Daubechies1, W.Symlet4, W.Bior3_7):
+        for f in PERIODIC:
+            lanes = [f(w, np.ascontiguousarray(np.take(x, k, axis=1 - long_axis)), level=level) for k in range(2)]
+            expected = np.stack(lanes, axis=1 - long_axis)
+            np.testing.assert_array_equal(f(w, x, axes=long_axis, level=level), expected)
+            np.testing.assert_allclose(f(w, x, level=level), expected, rtol=0,
+                                       atol=tol(dtype) * 10 * np.abs(expected).max(), err_msg=name(f))
+
+
 def test_worked_layout_of_a_width_6_lane():
     # n = 13, width 6, level 3: A3 [0, 6), D3 [6, 12), D2 [12, 19), D1 [19, 28)
     x = random(13, np.float64, 11)
@@ -724,6 +741,55 @@ def test_broadcast_input_and_interleaved_out():
     np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies2, y))
 
 
+def strided_out(shape, item_strides):
+    """A float64 view of the given shape and strides (in elements, of any
+    sign) over a zeroed buffer that holds all of its elements."""
+    shape, item_strides = np.array(shape, int), np.array(item_strides, int)
+    lo = int(np.sum(np.minimum(item_strides, 0) * (shape - 1)))
+    hi = int(np.sum(np.maximum(item_strides, 0) * (shape - 1)))
+    base = np.zeros(hi - lo + 1)
+    return np.lib.stride_tricks.as_strided(base[-lo:], tuple(shape), tuple(8 * item_strides))
+
+
+def test_outputs_whose_elements_interleave():
+    # Small layouts of every kind against a count of their distinct offsets:
+    # nested, interleaved without overlap (shape (3, 3), strides (3, 4)) and
+    # overlapping ((5, 4), (3, 4): 4 x 3 = 3 x 4).
+    rng = np.random.default_rng(31)
+    cases = [((3, 3), (3, 4)), ((5, 4), (3, 4)), ((4, 3), (3, 4)), ((3, 2), (2, 3)), ((2, 3, 2), (5, 2, -3))]
+    for _ in range(300):
+        nd = int(rng.integers(1, 4))
+        cases.append((tuple(rng.integers(1, 6, nd)), tuple(rng.integers(-9, 10, nd))))
+    accepted = refused = 0
+    for shape, strides in cases:
+        offsets = sum(np.indices(shape)[k] * strides[k] for k in range(len(shape)))
+        overlapping = np.unique(offsets).size < offsets.size
+        x = random(shape, np.float64, 32)
+        out = strided_out(shape, strides)
+        if overlapping:
+            refused += 1
+            with pytest.raises(ValueError, match="^output array must not have overlapping elements$"):
+                m.dwt_per(W.Daubechies1, x, out=out)
+        else:
+            accepted += 1
+            assert m.dwt_per(W.Daubechies1, x, out=out) is out
+            np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies1, x))
+    assert accepted > 50 and refused > 50
+    # A large interleaved layout without overlap: offsets 1000 i + 1001 j.
+    x = random((1000, 1000), np.float64, 33)
+    out = strided_out((1000, 1000), (1000, 1001))
+    assert m.dwt_per(W.Daubechies2, x, axes=0, level=1, out=out) is out
+    np.testing.assert_array_equal(out, m.dwt_per(W.Daubechies2, x, axes=0, level=1))
+
+
+@pytest.mark.parametrize("n", [20000, 1 << 20])
+def test_overlapping_output_is_refused_from_its_strides(n):
+    # n x n elements over n + 1 of them: the refusal must not visit elements.
+    out = np.lib.stride_tricks.as_strided(np.zeros(n + 1), (n, n), (8, 8))
+    with pytest.raises(ValueError, match="^output array must not have overlapping elements$"):
+        m.dwt_per(W.Daubechies1, np.broadcast_to(1.0, out.shape), axes=0, level=1, out=out)
+
+
 def test_contracting_functions_leave_x_unchanged():
     c = random((12, 16), np.float64, 19)
     keep = c.copy()
@@ -757,10 +823,13 @@ def test_empty_signals(dtype):
     for f in CONTRACTING:
         r = f(w, y, (0, 5), axes=0, level=1)
         assert r.shape == (0, 5) and r.dtype == dtype
-        # An empty array given as `out` is a sequence without items, which the
+        # An empty array of the element types given as `out` is the output
+        # array; an empty integer array is a sequence without items, which the
         # shape form (tried first) reads as the empty shape ().
+        out = np.zeros((0, 5), dtype)
+        assert f(w, y, out, axes=0, level=1) is out
         with pytest.raises(ValueError) as info:
-            f(w, y, np.zeros((0, 5), dtype), axes=0, level=1)
+            f(w, y, np.zeros((0, 5), np.int64), axes=0, level=1)
         assert str(info.value) == AXIS
         # level 0 resolves from the empty signal: no level, so x must be empty
         with pytest.raises(ValueError) as info:
@@ -769,14 +838,27 @@ def test_empty_signals(dtype):
     # the identities hold trivially and the shapes agree both ways
     assert m.get_dwt_shape(w, (0, 5), axes=0, level=3) == (model_length(0, 4, 3), 5) == (11, 5)
     assert m.idwt(w, m.dwt(w, x, axes=0, level=3), (0, 5), axes=0, level=3).shape == (0, 5)
-    for shape in [(0,), (0, 5), (4, 0, 3)]:
+    for shape in [(0,), (0, 3), (3, 0), (0, 5), (4, 0, 3)]:
         e = np.zeros(shape, dtype)
         for f in PERIODIC:
             r = f(w, e, level=3)
             assert r.shape == shape and r.dtype == dtype
             out = np.zeros(shape, dtype)
             assert f(w, e, out=out, axes=-1) is out
-        assert m.dwt(w, e).shape == shape
+        # at the default level an empty signal admits no level: every shape
+        # stays as it is
+        for f in EXPANDING:
+            r = f(w, e)
+            assert r.shape == shape and r.dtype == dtype
+            out = np.zeros(shape, dtype)
+            assert f(w, e, out=out) is out
+        for f in CONTRACTING:
+            for given in (shape, list(shape)):
+                r = f(w, e, given)
+                assert r.shape == shape and r.dtype == dtype
+            out = np.zeros(shape, dtype)
+            assert f(w, e, out) is out
+            assert f(w, e, out=out, axes=-1) is out
         with pytest.raises(ValueError, match="^request axis"):
             m.dwt(w, e, axes=len(shape))
 

@@ -96,6 +96,18 @@ def test_transform_is_one_dimensional_along_axis(w):
         np.testing.assert_allclose(c[i], m.lwt(w, x[i], level=2), rtol=1e-13, atol=1e-13)
 
 
+def test_an_axis_of_length_two_halves_to_one():
+    """A lifting level takes no pass along an axis of length 2 but halves it,
+    so level 2 of a (2, 5) array works on the block (1, 3): row 0 only."""
+    w = W.CDF5_3
+    need(w)
+    x = random((2, 5), np.float64, 6)
+    c1, c2 = m.lwt(w, x, level=1), m.lwt(w, x, level=2)
+    np.testing.assert_array_equal(c2[0, :3], m.lwt(w, c1[0, :3], level=1))
+    np.testing.assert_array_equal(c2[0, 3:], c1[0, 3:])
+    np.testing.assert_array_equal(c2[1], c1[1])
+
+
 @pytest.mark.parametrize("dtype", DTYPES)
 def test_layouts_of_x_and_out(dtype):
     w = W.CDF5_3
