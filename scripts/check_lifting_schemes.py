@@ -28,6 +28,11 @@ each wavelet it has reference data for:
  5. Symlet5: the step-4 coefficient at offset -2 is refitted (exact rational
     least squares over all 20 taps of both equivalent filters against the
     filter bank) and must round to the literal in the table.
+ 6. mutations: every literal of every table checked above, changed in its
+    last digit (or the digit before, where the double would not change), one
+    at a time, must make checks 1-5 fail on the mutated table; the script
+    counts the changes that only check 1 sees (those below the filter
+    tolerances).
 
 Conventions (index k of a filter array is tap k, index 0 first):
   * lifting: s[i] = x[2i] (evens), d[i] = x[2i+1] (odds); predict adds
@@ -48,6 +53,8 @@ Conventions (index k of a filter array is tap k, index 0 first):
     pywt 'sym4' is this Symlet4 time-reversed (see PYWT_REVERSED).
 """
 
+import contextlib
+import io
 import math
 import re
 import sys
@@ -171,11 +178,15 @@ SCHEMES = {
     "Bior1_5": ([(P, [(0, "-1.0")]),
                  (U, [(-2, "-0.01171875"), (-1, "0.0859375"), (0, "0.5"), (1, "-0.0859375"), (2, "0.01171875")])],
                 ("1.4142135623730951", "0.7071067811865475")),
+    "Bior2_4": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-2, "-0.046875"), (-1, "0.296875"), (0, "0.296875"), (1, "-0.046875")])],
+                ("1.4142135623730951", "0.7071067811865475")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
 REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "Symlet5",
-            "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2"]
+            "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
+            "Bior2_4"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
@@ -277,6 +288,8 @@ FILTER_BANKS = {
     "Bior1_5": (dyadic([3, -3, -22, 22, 128, 128, 22, -22, -3, 3], 256),
                 dyadic([0, 0, 0, 0, -128, 128, 0, 0, 0, 0], 256), 5, 5, -1, 1, "bior1.5"),
     "Bior3_1": (dyadic([-1, 3, 3, -1], 4), dyadic([-1, 3, -3, 1], 8), 2, 2, +1, 3, "bior3.1"),
+    "Bior2_4": (dyadic([0, 3, -6, -16, 38, 90, 38, -16, -6, 3], 128), dyadic([0, 0, 0, 32, -64, 32, 0, 0, 0, 0], 128),
+                5, 5, -1, 2, "bior2.4"),
 }
 
 
@@ -547,6 +560,65 @@ def check_symlet5_c4(table):
         fail(f"Symlet5: fitted filters miss the filter bank by {residual:.2e}")
 
 
+def mutated_literal(lit):
+    """The literal with its last digit changed (9 becomes 8, others go up by
+    one), or the digit before it where that leaves the double unchanged."""
+    mant = re.match(r"[-+]?[\d.]+", lit).end()
+    for pos in range(mant - 1, -1, -1):
+        if not lit[pos].isdigit():
+            continue
+        d = int(lit[pos])
+        mut = lit[:pos] + str(d + 1 if d < 9 else 8) + lit[pos + 1:]
+        if float(mut) != float(lit):
+            return mut
+    raise ValueError(f"cannot mutate {lit!r}")
+
+
+def mutation_check(tables):
+    """Changes every literal of every checked table, one at a time, in its last
+    digit and reruns the checks on the mutated table: each mutation must fail.
+    Reports the mutations that only the second transcription catches (a change
+    below the filter tolerances, as in the last digit of K_d)."""
+    global FAILURES
+    total, only_literal = 0, []
+    for name in sorted(tables):
+        if name not in SCHEMES:
+            continue
+        table = tables[name]
+        sites = [("step", k, t) for k, (_, taps) in enumerate(table["steps"]) for t in range(len(taps))]
+        sites += [("scale", j, None) for j in range(2)]
+        for where, k, t in sites:
+            mutant = {"steps": [(kind, list(taps)) for kind, taps in table["steps"]],
+                      "scale": list(table["scale"]), "file": table["file"]}
+            if where == "step":
+                o, c = mutant["steps"][k][1][t]
+                mutant["steps"][k][1][t] = (o, mutated_literal(c))
+                label = f"step {k + 1} tap {o:+d}"
+            else:
+                mutant["scale"][k] = mutated_literal(mutant["scale"][k])
+                label = ("K_s", "K_d")[k]
+            saved, FAILURES = FAILURES, []
+            with contextlib.redirect_stdout(io.StringIO()):
+                check_literals(name, mutant)
+                by_literal = bool(FAILURES)
+                FAILURES = []
+                check_structure(name, mutant)
+                ok, _, high = check_filters(name, mutant)
+                check_moments(name, mutant, high)
+                if name == "Symlet5":
+                    check_symlet5_c4(mutant)
+                independent = bool(FAILURES)
+            FAILURES = saved
+            total += 1
+            if not (by_literal or independent):
+                fail(f"{name}: a change of {label} passes every check")
+            elif not independent:
+                only_literal.append(f"{name} {label}")
+    print(f"mutation check: {total} literals changed one at a time in their last digit; "
+          f"{len(only_literal)} of the changes lie below the filter tolerances and only the "
+          f"second transcription catches them")
+
+
 def main():
     tables = parse_tables()
     for name in REQUIRED:
@@ -572,6 +644,7 @@ def main():
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
+    mutation_check(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

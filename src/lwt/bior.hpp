@@ -75,4 +75,16 @@ struct LiftingScheme<Bior1_5> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// Predict as Bior2_2, then a four-tap update with dyadic coefficients: a
+// nine-tap lowpass on x[2i-4..2i+4] and the three-tap highpass (the filter
+// bank's, negated) on x[2i..2i+2].
+template <>
+struct LiftingScheme<Bior2_4> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.5}, {1, -0.5}}),
+        update({{-2, -0.046875}, {-1, 0.296875}, {0, 0.296875}, {1, -0.046875}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
 }  // namespace vorl::lwt
