@@ -181,19 +181,28 @@ SCHEMES = {
     "Bior2_4": ([(P, [(0, "-0.5"), (1, "-0.5")]),
                  (U, [(-2, "-0.046875"), (-1, "0.296875"), (0, "0.296875"), (1, "-0.046875")])],
                 ("1.4142135623730951", "0.7071067811865475")),
+    "Bior2_6": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-3, "0.009765625"), (-2, "-0.076171875"), (-1, "0.31640625"), (0, "0.31640625"),
+                      (1, "-0.076171875"), (2, "0.009765625")])],
+                ("1.4142135623730951", "0.7071067811865475")),
+    "Bior2_8": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-4, "-0.00213623046875"), (-3, "0.02044677734375"), (-2, "-0.09539794921875"),
+                      (-1, "0.32708740234375"), (0, "0.32708740234375"), (1, "-0.09539794921875"),
+                      (2, "0.02044677734375"), (3, "-0.00213623046875")])],
+                ("1.4142135623730951", "0.7071067811865475")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
 REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "Symlet5",
             "Coiflet2", "Bior1_3", "Bior3_1", "Bior1_5", "CDF5_3", "Bior2_2",
-            "Bior2_4"]
+            "Bior2_4", "Bior2_6", "Bior2_8"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
 # them. Each entry: (factor, first offset m, coefficients of x[2i+m], ...);
 # factor 'Ks'/'Kd' multiplies the list by the scheme's scale factor.
-# Filters stated only as "the filter bank's" (Symlet5, Coiflet2) are covered
-# by check (b).
+# Filters stated only as "the filter bank's" (Symlet5, Coiflet2) or not at all
+# (Bior2_4) are covered by check (b).
 # ---------------------------------------------------------------------------
 
 def _sym(half, centre_last=True):
@@ -201,6 +210,9 @@ def _sym(half, centre_last=True):
     return half + half[-2::-1] if centre_last else half + half[::-1]
 
 
+# Bior2_8's lowpass in units of 1/32768, x[2i-8..2i+8] (times sqrt2 it is
+# the filter bank's lowpass after its leading zero).
+_b28 = [35, -70, -300, 670, 1228, -3126, -3796, 10718, 22050, 10718, -3796, -3126, 1228, 670, -300, -70, 35]
 _d3h = [0.33267055295, 0.806891509311, 0.459877502118, -0.13501102001, -0.085441273882, 0.0352262918857]
 
 EQUIVALENT = {
@@ -235,6 +247,10 @@ EQUIVALENT = {
     "Bior1_5": (("Ks", -4, [3 / 256, -3 / 256, -11 / 128, 11 / 128, 1 / 2, 1 / 2, 11 / 128, -11 / 128,
                             -3 / 256, 3 / 256]),
                 ("Kd", 0, [-1.0, 1.0]), 1e-15),
+    "Bior2_6": (("Ks", -6, [-5 / 1024, 5 / 512, 17 / 512, -39 / 512, -123 / 1024, 81 / 256, 175 / 256, 81 / 256,
+                            -123 / 1024, -39 / 512, 17 / 512, 5 / 512, -5 / 1024]),
+                ("Kd", 0, [-0.5, 1.0, -0.5]), 1e-15),
+    "Bior2_8": (("Ks", -8, [h / 32768 for h in _b28]), ("Kd", 0, [-0.5, 1.0, -0.5]), 1e-15),
 }
 
 # ---------------------------------------------------------------------------
@@ -290,6 +306,10 @@ FILTER_BANKS = {
     "Bior3_1": (dyadic([-1, 3, 3, -1], 4), dyadic([-1, 3, -3, 1], 8), 2, 2, +1, 3, "bior3.1"),
     "Bior2_4": (dyadic([0, 3, -6, -16, 38, 90, 38, -16, -6, 3], 128), dyadic([0, 0, 0, 32, -64, 32, 0, 0, 0, 0], 128),
                 5, 5, -1, 2, "bior2.4"),
+    "Bior2_6": (dyadic([0, -5, 10, 34, -78, -123, 324, 700, 324, -123, -78, 34, 10, -5], 1024),
+                dyadic([0, 0, 0, 0, 0, 256, -512, 256, 0, 0, 0, 0, 0, 0], 1024), 7, 7, -1, 2, "bior2.6"),
+    "Bior2_8": (dyadic([0] + _b28, 32768), dyadic([0] * 7 + [8192, -16384, 8192] + [0] * 8, 32768),
+                9, 9, -1, 2, "bior2.8"),
 }
 
 
@@ -574,15 +594,16 @@ def mutated_literal(lit):
     raise ValueError(f"cannot mutate {lit!r}")
 
 
-def mutation_check(tables):
-    """Changes every literal of every checked table, one at a time, in its last
-    digit and reruns the checks on the mutated table: each mutation must fail.
-    Reports the mutations that only the second transcription catches (a change
-    below the filter tolerances, as in the last digit of K_d)."""
+def mutation_check(tables, failed):
+    """Changes every literal of every checked table that passed (not in
+    `failed`), one at a time, in its last digit and reruns the checks on the
+    mutated table: each mutation must fail. Counts the mutations that only
+    the second transcription catches (a change below the filter tolerances,
+    as in the last digit of K_d)."""
     global FAILURES
     total, only_literal = 0, []
     for name in sorted(tables):
-        if name not in SCHEMES:
+        if name not in SCHEMES or name in failed:
             continue
         table = tables[name]
         sites = [("step", k, t) for k, (_, taps) in enumerate(table["steps"]) for t in range(len(taps))]
@@ -621,6 +642,7 @@ def mutation_check(tables):
 
 def main():
     tables = parse_tables()
+    failed = set()
     for name in REQUIRED:
         if name not in tables:
             fail(f"{name}: no lifting scheme table found in src/lwt/*.hpp")
@@ -638,13 +660,15 @@ def main():
         lo_l, hi_l = support(low)
         lo_h, hi_h = support(high)
         status = "ok" if len(FAILURES) == before else "FAILED"
+        if status != "ok":
+            failed.add(name)
         print(f"{name:12s} ({table['file']}): {nsteps} steps, {ntaps} taps, "
               f"lowpass x[2i{lo_l:+d}..2i{hi_l:+d}], highpass x[2i{lo_h:+d}..2i{hi_h:+d}], "
               f"{FILTER_BANKS[name][5]} vanishing moments checked at {ninterior} details: {status}")
     check_pywt()
     if "Symlet5" in tables:
         check_symlet5_c4(tables["Symlet5"])
-    mutation_check(tables)
+    mutation_check(tables, failed)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

@@ -27,9 +27,11 @@ using namespace lifting_support;
 // -sqrt2/2) at x[2i+1], with the detail negated. Two vanishing moments.
 namespace lifting_support {
 template <> Bank bank<Bior2_4>() { return library_bank<Bior2_4>(5, 5, -1, 2); }
+template <> Bank bank<Bior2_6>() { return library_bank<Bior2_6>(7, 7, -1, 2); }
+template <> Bank bank<Bior2_8>() { return library_bank<Bior2_8>(9, 9, -1, 2); }
 }  // namespace lifting_support
 
-using Bior2xSchemes = ::testing::Types<Bior2_4>;
+using Bior2xSchemes = ::testing::Types<Bior2_4, Bior2_6, Bior2_8>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior2x, LiftingSchemeTest, Bior2xSchemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior2x, ShippedSchemeTest, Bior2xSchemes);
 
@@ -71,7 +73,7 @@ void expect_values(const ValueCase& c) {
             ASSERT_EQ(got.size(), want.size());
             const auto p = parts(got);
             for (std::size_t k = 0; k < p.size(); ++k) {
-                const R w = static_cast<R>(want[k / (p.size() / want.size())]);
+                const R w = static_cast<R>(want[k / (sizeof(T) / sizeof(R))]);
                 EXPECT_EQ(std::memcmp(&p[k], &w, sizeof(R)), 0)
                     << type_name<T>() << " " << op_name(c.op) << " " << mode_name(c.bc) << " " << band << "[" << k
                     << "] got " << p[k] << " want " << w << " " << body_name(body);
@@ -117,4 +119,136 @@ TEST(SchemeWorkedValues, Bior2_4TwoSamplesPerBandInverseAndItsAdjoint) {
                         << mode_name(bc) << " adjoint_inverse row " << c << " col " << r << " " << body_name(body);
                 }
         }
+}
+
+// Bior2_8 adjoints with one sample per band (and two evens): every edge term
+// folds onto sample 0, and the results depend on the order of the terms and
+// on each edge sum starting from its first product. Under Periodic, -0 in
+// both bands gives s = -0 and d = +0 (an edge sum started from +0 would turn
+// s to +0 in adjoint_forward).
+TEST(SchemeWorkedValues, Bior2_8OneSampleAdjoints) {
+    const ValueCase zeros[] = {
+        {Op::AdjointForward, BC::Periodic, {-0.0}, {-0.0}, {-0.0}, {0.0}},
+        {Op::AdjointInverse, BC::Periodic, {-0.0}, {-0.0}, {-0.0}, {0.0}},
+    };
+    for (const ValueCase& c : zeros) for_each_type([&]<class T>() { expect_values<Bior2_8, T>(c); });
+    const ValueCase f64[] = {
+        {Op::AdjointForward, BC::Zero, {1}, {1}, {0.8293744515418631}, {1.1696782216624642}},
+        {Op::AdjointForward, BC::Symmetric, {1}, {1}, {-2.220446049250313e-16}, {1.4142135623730954}},
+        {Op::AdjointForward, BC::Antisymmetric, {1}, {1}, {1.4142135623730951}, {0.7071067811865475}},
+        {Op::AdjointForward, BC::Symmetric, {3, 1}, {2}, {2.1213203435596424, -0.7071067811865481},
+         {4.2426406871192865}},
+        {Op::AdjointInverse, BC::Zero, {1}, {1}, {1.0606601717798212}, {0.7203564016592203}},
+        {Op::AdjointInverse, BC::Symmetric, {1}, {1}, {1.414213562373095}, {0.0}},
+        {Op::AdjointInverse, BC::Antisymmetric, {1}, {1}, {0.7071067811865475}, {1.4142135623730951}},
+        {Op::AdjointInverse, BC::Symmetric, {3, 1}, {2}, {2.82842712474619, 1.414213562373095},
+         {-1.4142135623730951}},
+    };
+    for (const ValueCase& c : f64) {
+        expect_values<Bior2_8, double>(c);
+        expect_values<Bior2_8, std::complex<double>>(c);
+    }
+    const ValueCase f32[] = {
+        {Op::AdjointForward, BC::Symmetric, {3, 1}, {2}, {2.1213202, -0.7071067}, {4.2426405}},
+        {Op::AdjointInverse, BC::Symmetric, {3, 1}, {2}, {2.828427, 1.4142135}, {-1.4142135}},
+    };
+    for (const ValueCase& c : f32) {
+        expect_values<Bior2_8, float>(c);
+        expect_values<Bior2_8, std::complex<float>>(c);
+    }
+}
+
+// adjoint_forward(adjoint_inverse(y)) and adjoint_inverse(adjoint_forward(y))
+// are the transposes of inverse(forward(x)) and forward(inverse(x)): both equal
+// K_s*K_d*y with the stored factors (1 - 2.03e-17 in float64, 1 - 3.42e-8 in
+// float32), not y, for every mode and pair of lengths.
+TEST(SchemeWorkedValues, Bior2_6AdjointCompositionsScaleByKsKd) {
+    using S = LiftingScheme<Bior2_6>;
+    std::mt19937 rng(41);
+    for_each_type([&]<class T>() {
+        using R = real_t<T>;
+        const double kappa = double(static_cast<R>(S::scale.K_s)) * double(static_cast<R>(S::scale.K_d));
+        const double tol = std::is_same_v<R, float> ? 2e-6 : 4e-15;
+        for (std::size_t n_d = 0; n_d <= 14; ++n_d)
+            for (std::size_t p : {0, 1})
+                for (BC bc : ALL_MODES)
+                    for (Body body : bodies())
+                        for (auto [first, second] : {std::pair{Op::AdjointInverse, Op::AdjointForward},
+                                                     std::pair{Op::AdjointForward, Op::AdjointInverse}}) {
+                            const auto s0 = random_band<T>(rng, n_d + p), d0 = random_band<T>(rng, n_d);
+                            auto s = s0, d = d0;
+                            run<Bior2_6, T>(first, body, s, d, bc);
+                            run<Bior2_6, T>(second, body, s, d, bc);
+                            double err = 0;
+                            auto worst = [&](const std::vector<T>& got, const std::vector<T>& y) {
+                                for (std::size_t k = 0; k < got.size(); ++k)
+                                    err = std::max(err, std::abs(std::complex<double>(got[k]) -
+                                                                 kappa * std::complex<double>(y[k])));
+                            };
+                            worst(s, s0);
+                            worst(d, d0);
+                            ASSERT_LE(err, tol) << type_name<T>() << " " << op_name(first) << " first, "
+                                                << mode_name(bc) << " n_d=" << n_d << " p=" << p << " "
+                                                << body_name(body);
+                        }
+    });
+    // One even sample is only scaled, by K_d and K_s: in float32 the product
+    // rounds to the float below 1, in float64 to 1.
+    for (Op first : {Op::AdjointInverse, Op::AdjointForward}) {
+        const Op second = first == Op::AdjointInverse ? Op::AdjointForward : Op::AdjointInverse;
+        std::vector<float> sf = {1}, df;
+        run<Bior2_6, float>(first, Body::Portable, sf, df, BC::Symmetric);
+        run<Bior2_6, float>(second, Body::Portable, sf, df, BC::Symmetric);
+        EXPECT_EQ(sf[0], 1 - 0x1p-24f);
+        std::vector<double> sd = {1}, dd;
+        run<Bior2_6, double>(first, Body::Portable, sd, dd, BC::Symmetric);
+        run<Bior2_6, double>(second, Body::Portable, sd, dd, BC::Symmetric);
+        EXPECT_EQ(sd[0], 1.0);
+    }
+}
+
+// Bior2_6 adjoint_inverse with one sample per band, values before the final
+// scaling exact: under Symmetric every outside index folds onto sample 0
+// (s + d, (d - s)/2), under Zero the outside contributions are dropped.
+TEST(SchemeWorkedValues, Bior2_6OneSampleAdjointInverse) {
+    const double ks = LiftingScheme<Bior2_6>::scale.K_s, kd = LiftingScheme<Bior2_6>::scale.K_d;
+    const ValueCase cases[] = {
+        {Op::AdjointInverse, BC::Symmetric, {3}, {1.5}, {4.5 * kd}, {-0.75 * ks}},
+        {Op::AdjointInverse, BC::Zero, {3}, {1.5}, {3.75 * kd}, {(1.5 - 0.31640625 * 3.75) * ks}},
+    };
+    for (const ValueCase& c : cases) {
+        expect_values<Bior2_6, double>(c);
+        expect_values<Bior2_6, std::complex<double>>(c);
+    }
+}
+
+// Bior2_6 forward on the ramp x[k] = k, n_s = n_d = 8: the highpass
+// annihilates it, so only d[7] (which reads the evens extended at 8) can be
+// non-zero, and the evens whose update reads no extended odds are exactly
+// x[2i]*K_s; under Smooth and Antireflect the extension is the ramp itself.
+TEST(SchemeWorkedValues, Bior2_6RampLane) {
+    struct Ramp {
+        BC bc;
+        double d7;             // before the scaling
+        std::size_t lo, hi;    // evens [lo, hi) exactly x[2i]*K_s
+    };
+    const Ramp ramps[] = {{BC::Zero, 8, 0, 5},      {BC::Periodic, 8, 3, 5}, {BC::Constant, 1, 0, 5},
+                          {BC::Symmetric, 1, 0, 5}, {BC::Reflect, 2, 0, 5},  {BC::Antisymmetric, 15, 0, 5},
+                          {BC::Smooth, 0, 0, 8},    {BC::Antireflect, 0, 0, 8}};
+    for (const Ramp& r : ramps)
+        for (Body body : bodies())
+            for_each_type([&]<class T>() {
+                using R = real_t<T>;
+                if constexpr (std::is_same_v<T, R>) {
+                    const R ks = static_cast<R>(LiftingScheme<Bior2_6>::scale.K_s);
+                    const R kd = static_cast<R>(LiftingScheme<Bior2_6>::scale.K_d);
+                    std::vector<R> s(8), d(8);
+                    for (std::size_t i = 0; i < 8; ++i) s[i] = R(2 * i), d[i] = R(2 * i + 1);
+                    run<Bior2_6, R>(Op::Forward, body, s, d, r.bc);
+                    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(d[i], 0) << mode_name(r.bc) << " d[" << i << "]";
+                    EXPECT_EQ(d[7], R(r.d7) * kd) << type_name<R>() << " " << mode_name(r.bc) << " " << body_name(body);
+                    for (std::size_t i = r.lo; i < r.hi; ++i)
+                        EXPECT_EQ(s[i], R(2 * i) * ks) << type_name<R>() << " " << mode_name(r.bc) << " s[" << i << "]";
+                }
+            });
 }
