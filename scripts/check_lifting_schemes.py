@@ -59,6 +59,8 @@ Conventions (index k of a filter array is tap k, index 0 first):
     Bior4_4, Bior4_6, Bior5_5 and Bior6_8 have no PyWavelets counterpart.
 """
 
+import contextlib
+import io
 import math
 import re
 import sys
@@ -264,6 +266,18 @@ SCHEMES = {
                      (U, [(5, "-0.414198450444717"), (6, "0.050815883643338285")]),
                      (P, [(-6, "-0.0004062144887675455")])],
                     ("0.2990107075852974", "3.3443618393322407")),
+    "Bior2_4": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-2, "-0.046875"), (-1, "0.296875"), (0, "0.296875"), (1, "-0.046875")])],
+                ("1.4142135623730951", "0.7071067811865475")),
+    "Bior2_6": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-3, "0.009765625"), (-2, "-0.076171875"), (-1, "0.31640625"), (0, "0.31640625"),
+                      (1, "-0.076171875"), (2, "0.009765625")])],
+                ("1.4142135623730951", "0.7071067811865475")),
+    "Bior2_8": ([(P, [(0, "-0.5"), (1, "-0.5")]),
+                 (U, [(-4, "-0.00213623046875"), (-3, "0.02044677734375"), (-2, "-0.09539794921875"),
+                      (-1, "0.32708740234375"), (0, "0.32708740234375"), (1, "-0.09539794921875"),
+                      (2, "0.02044677734375"), (3, "-0.00213623046875")])],
+                ("1.4142135623730951", "0.7071067811865475")),
 }
 
 # The schemes this check exists for; each must be present in the headers.
@@ -272,14 +286,14 @@ REQUIRED = ["CDF9_7", "Daubechies1", "Daubechies2", "Daubechies3", "Symlet4", "S
             "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8"]
 REQUIRED += ["Symlet6", "Coiflet3"]
 REQUIRED += ["Daubechies4", "Daubechies5", "Daubechies6", "Daubechies7"]
+REQUIRED += ["Bior2_4", "Bior2_6", "Bior2_8"]
 
 # ---------------------------------------------------------------------------
 # Reference data 2: equivalent filters as the schemes' documentation states
 # them. Each entry: (factor, first offset m, coefficients of x[2i+m], ...);
 # factor 'Ks'/'Kd' multiplies the list by the scheme's scale factor.
 # Filters stated only as "the filter bank's" (Symlet5, Coiflet2, Daubechies6,
-# Daubechies7) are covered
-# by check (b).
+# Daubechies7, Bior6_8) or not at all (Bior2_4) are covered by check (b).
 # ---------------------------------------------------------------------------
 
 def _sym(half, centre_last=True):
@@ -287,6 +301,9 @@ def _sym(half, centre_last=True):
     return half + half[-2::-1] if centre_last else half + half[::-1]
 
 
+# Bior2_8's lowpass in units of 1/32768, x[2i-8..2i+8] (times sqrt2 it is
+# the filter bank's lowpass after its leading zero).
+_b28 = [35, -70, -300, 670, 1228, -3126, -3796, 10718, 22050, 10718, -3796, -3126, 1228, 670, -300, -70, 35]
 _d3h = [0.33267055295, 0.806891509311, 0.459877502118, -0.13501102001, -0.085441273882, 0.0352262918857]
 
 
@@ -360,6 +377,10 @@ EQUIVALENT = {
                            -0.2209708691207961, 0.04419417382415922]), 2.4e-16 * 2),
     # Bior6_8: stated only as the filter bank (lowpass as stored, highpass
     # negated); covered by check (b).
+    "Bior2_6": (("Ks", -6, [-5 / 1024, 5 / 512, 17 / 512, -39 / 512, -123 / 1024, 81 / 256, 175 / 256, 81 / 256,
+                            -123 / 1024, -39 / 512, 17 / 512, 5 / 512, -5 / 1024]),
+                ("Kd", 0, [-0.5, 1.0, -0.5]), 1e-15),
+    "Bior2_8": (("Ks", -8, [h / 32768 for h in _b28]), ("Kd", 0, [-0.5, 1.0, -0.5]), 1e-15),
 }
 
 # ---------------------------------------------------------------------------
@@ -459,6 +480,12 @@ FILTER_BANKS = {
                         84084, -210210, -9896, 83400, -15624, -19397, 8358, 1302, -1386, 231], 262144),
                 dyadic([0, 0, 0, 0, 0, 0, 0, 1, -6, 15, -20, 15, -6, 1, 0, 0, 0, 0, 0, 0, 0, 0], 64),
                 11, 11, -1, 6, None),
+    "Bior2_4": (dyadic([0, 3, -6, -16, 38, 90, 38, -16, -6, 3], 128), dyadic([0, 0, 0, 32, -64, 32, 0, 0, 0, 0], 128),
+                5, 5, -1, 2, "bior2.4"),
+    "Bior2_6": (dyadic([0, -5, 10, 34, -78, -123, 324, 700, 324, -123, -78, 34, 10, -5], 1024),
+                dyadic([0, 0, 0, 0, 0, 256, -512, 256, 0, 0, 0, 0, 0, 0], 1024), 7, 7, -1, 2, "bior2.6"),
+    "Bior2_8": (dyadic([0] + _b28, 32768), dyadic([0] * 7 + [8192, -16384, 8192] + [0] * 8, 32768),
+                9, 9, -1, 2, "bior2.8"),
 }
 
 

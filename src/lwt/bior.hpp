@@ -75,6 +75,44 @@ struct LiftingScheme<Bior1_5> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// Predict as Bior2_2, then a four-tap update with dyadic coefficients: a
+// nine-tap lowpass on x[2i-4..2i+4] and the three-tap highpass (the filter
+// bank's, negated) on x[2i..2i+2].
+template <>
+struct LiftingScheme<Bior2_4> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.5}, {1, -0.5}}),
+        update({{-2, -0.046875}, {-1, 0.296875}, {0, 0.296875}, {1, -0.046875}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
+// Predict as Bior2_2, then a six-tap update with dyadic coefficients: a
+// thirteen-tap lowpass on x[2i-6..2i+6] and the three-tap highpass (the filter
+// bank's, negated) on x[2i..2i+2].
+template <>
+struct LiftingScheme<Bior2_6> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.5}, {1, -0.5}}),
+        update({{-3, 0.009765625}, {-2, -0.076171875}, {-1, 0.31640625}, {0, 0.31640625}, {1, -0.076171875},
+                {2, 0.009765625}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
+// Predict as Bior2_2, then an eight-tap update with dyadic coefficients: a
+// seventeen-tap lowpass on x[2i-8..2i+8] and the three-tap highpass (the
+// filter bank's, negated) on x[2i..2i+2].
+template <>
+struct LiftingScheme<Bior2_8> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -0.5}, {1, -0.5}}),
+        update({{-4, -0.00213623046875}, {-3, 0.02044677734375}, {-2, -0.09539794921875}, {-1, 0.32708740234375},
+                {0, 0.32708740234375}, {1, -0.09539794921875}, {2, 0.02044677734375}, {3, -0.00213623046875}}),
+    });
+    static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
+};
+
 // Bior4_2, Bior4_4 and Bior4_6 share their first two steps (a -0.25 update
 // and a plain-subtraction predict) and the scale pair; the last update sets
 // the lowpass. Highpass on x[2i-1..2i+3], K_d*(1/4, -1, 3/2, -1, 1/4), the
