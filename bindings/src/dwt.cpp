@@ -3,7 +3,7 @@
 // dwt_per_adj, idwt_per_adj (periodic, output of the input's shape):
 // argument wrappers, typed entries per element type and the bodies that run
 // the drivers with the interpreter released.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include "dwt/dispatch.hpp"

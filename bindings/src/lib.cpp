@@ -1,6 +1,6 @@
 // The module `_vorl_ext`: its definition and exec step, the classes Wavelet
 // and BoundaryCondition, and the level and shape functions.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include <array>

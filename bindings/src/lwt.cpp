@@ -1,7 +1,7 @@
 // The lifting functions lwt, ilwt, lwt_adj and ilwt_adj: argument wrappers,
 // typed entries per element type and the bodies that run the lifting driver
 // with the interpreter released.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include "lwt/dispatch.hpp"

@@ -1,0 +1,142 @@
+// Arrays: the element types, the borrow registry and the arrays a call
+// holds, layout checks, new output arrays and views of an array's data.
+#pragma once
+
+#include "numpy.hpp"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "errors.hpp"
+#include "ndview.hpp"
+
+namespace vorl::py {
+
+// ---------------------------------------------------------------------------
+// Arrays and the borrow registry
+
+// Element types; the names follow the width of one part (Complex32 is
+// NumPy's complex64).
+enum class Elem : std::uint8_t { Float32, Float64, Complex32, Complex64 };
+
+template <class T> struct elem_of;
+template <> struct elem_of<float> { static constexpr Elem value = Elem::Float32; static constexpr int npy = NPY_FLOAT32; };
+template <> struct elem_of<double> { static constexpr Elem value = Elem::Float64; static constexpr int npy = NPY_FLOAT64; };
+template <> struct elem_of<std::complex<float>> { static constexpr Elem value = Elem::Complex32; static constexpr int npy = NPY_COMPLEX64; };
+template <> struct elem_of<std::complex<double>> { static constexpr Elem value = Elem::Complex64; static constexpr int npy = NPY_COMPLEX128; };
+
+// Calls f.template operator()<T>() for the element type.
+template <class F>
+decltype(auto) dispatch_elem(Elem e, F&& f) {
+    switch (e) {
+        case Elem::Float32: return f.template operator()<float>();
+        case Elem::Float64: return f.template operator()<double>();
+        case Elem::Complex32: return f.template operator()<std::complex<float>>();
+        case Elem::Complex64: break;
+    }
+    return f.template operator()<std::complex<double>>();
+}
+
+// One registered byte range of a running call. Release is idempotent.
+class BorrowToken {
+public:
+    BorrowToken() = default;
+    explicit BorrowToken(std::uint64_t id) : id_(id) {}
+    BorrowToken(const BorrowToken&) = delete;
+    BorrowToken& operator=(const BorrowToken&) = delete;
+    BorrowToken(BorrowToken&& o) noexcept : id_(std::exchange(o.id_, 0)) {}
+    BorrowToken& operator=(BorrowToken&& o) noexcept {
+        if (this != &o) {
+            release();
+            id_ = std::exchange(o.id_, 0);
+        }
+        return *this;
+    }
+    ~BorrowToken() { release(); }
+    void release() noexcept;
+
+private:
+    std::uint64_t id_ = 0;  // 0: nothing registered
+};
+
+// Number of live borrows in the registry (for diagnostics).
+std::size_t live_borrow_count();
+
+// A NumPy array of one of the four element types held by this call, with its
+// read-only or writable borrow. Moving keeps the borrow; destruction releases
+// the borrow, then the reference (the thread must be attached).
+class ArrayBorrow {
+public:
+    ArrayBorrow() = default;
+    ArrayBorrow(ArrayBorrow&&) noexcept = default;
+    ArrayBorrow& operator=(ArrayBorrow&&) noexcept = default;
+    ~ArrayBorrow() { token_.release(); }
+
+    // Borrows `arr` (a NumPy array of element type `elem`); a refused borrow
+    // aborts the call (AbortError).
+    static ArrayBorrow acquire(Ref arr, Elem elem, bool writable, const char* file, int line);
+
+    PyArrayObject* array() const { return reinterpret_cast<PyArrayObject*>(obj_.get()); }
+    PyObject* object() const { return obj_.get(); }
+    Elem elem() const { return elem_; }
+    bool writable() const { return writable_; }
+    int ndim() const { return PyArray_NDIM(array()); }
+    std::vector<std::uint64_t> shape() const;
+    bool empty() const { return PyArray_SIZE(array()) == 0; }
+    // A new reference to the array.
+    Ref new_ref() const { return Ref::borrow(obj_.get()); }
+
+private:
+    Ref obj_;
+    BorrowToken token_;
+    Elem elem_ = Elem::Float64;
+    bool writable_ = false;
+};
+
+// "[4, 6]"
+std::string format_shape(std::span<const std::uint64_t> shape);
+
+// Refuses an output array whose data is not aligned for its element type or
+// whose byte strides are not multiples of its item size, and one whose
+// elements overlap one another (ValueError).
+void check_output_layout(const ArrayBorrow& out);
+
+// True when the array's data pointer is aligned for T and each byte stride
+// (of an axis longer than one) is a multiple of sizeof(T).
+bool is_element_aligned(PyArrayObject* arr, std::size_t item_size, std::size_t alignment);
+
+// A new zero-filled C-order array of the element type (NumPy's error passes
+// unchanged), borrowed for writing.
+ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape);
+
+// An aligned C-order copy of `arr` (a new reference).
+Ref aligned_copy(PyArrayObject* arr);
+
+// The view of an array whose layout is element-aligned.
+template <class T>
+ArrayView<T> view_of(PyArrayObject* arr) {
+    ArrayView<T> v;
+    v.data = reinterpret_cast<T*>(PyArray_DATA(arr));
+    const int nd = PyArray_NDIM(arr);
+    v.shape.resize(nd);
+    v.strides.resize(nd);
+    for (int k = 0; k < nd; ++k) {
+        v.shape[k] = static_cast<std::uint64_t>(PyArray_DIM(arr, k));
+        const npy_intp s = PyArray_STRIDE(arr, k);
+        v.strides[k] = (s % static_cast<npy_intp>(sizeof(T)) == 0) ? s / static_cast<npy_intp>(sizeof(T)) : 0;
+    }
+    return v;
+}
+
+constexpr std::array<Elem, 4> ELEMS = {Elem::Float32, Elem::Float64, Elem::Complex32, Elem::Complex64};
+constexpr std::array<const char*, 4> ELEM_NAMES = {"Float32", "Float64", "Complex32", "Complex64"};
+constexpr std::array<int, 4> ELEM_NPY = {NPY_FLOAT32, NPY_FLOAT64, NPY_COMPLEX64, NPY_COMPLEX128};
+
+bool array_of_type(PyObject* obj, int typenum);
+
+}  // namespace vorl::py
