@@ -39,15 +39,15 @@ BoundArgs bind_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, 
         PyObject* key = PyTuple_GET_ITEM(kwnames, i);
         std::size_t index = sig.count();
         for (std::size_t j = 0; j < sig.kwonly.size() && index == sig.count(); ++j)
-            if (PyUnicode_CompareWithASCIIString(key, sig.kwonly[j]) == 0) index = npos + j;
+            if (PyUnicode_CompareWithASCIIString(key, sig.kwonly[j].name) == 0) index = npos + j;
         for (std::size_t j = 0; j < npos && index == sig.count(); ++j)
-            if (PyUnicode_CompareWithASCIIString(key, sig.positional[j]) == 0) index = j;
+            if (PyUnicode_CompareWithASCIIString(key, sig.positional[j].name) == 0) index = j;
         if (index == sig.count()) {
             PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", sig.name, key);
             throw_py();
         }
         if (bound.slot[index]) {
-            const char* pname = index < npos ? sig.positional[index] : sig.kwonly[index - npos];
+            const char* pname = sig[index].name;
             PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%s'", sig.name, pname);
             throw_py();
         }
@@ -55,7 +55,7 @@ BoundArgs bind_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, 
     }
     std::vector<const char*> missing;
     for (std::size_t j = 0; j < npos; ++j)
-        if (!bound.slot[j]) missing.push_back(sig.positional[j]);
+        if (!bound.slot[j]) missing.push_back(sig.positional[j].name);
     if (!missing.empty()) {
         const std::string msg = std::string(sig.name) + "() missing " + std::to_string(missing.size()) +
                                 " required positional " + (missing.size() == 1 ? "argument" : "arguments") + ": " +
@@ -131,14 +131,19 @@ std::vector<std::int64_t> to_i64_list(PyObject* obj) { return to_list<std::int64
 // enumeration TypeError.
 class EnumFailure {
 public:
-    EnumFailure(const char* type, std::initializer_list<const char*> variants) : type_(type) {
+    // The variants are `variants` followed by the element types of `arrays`.
+    EnumFailure(const char* type, std::initializer_list<const char*> variants,
+                std::span<const ElemRow> arrays = {})
+        : type_(type) {
         message_ = "failed to extract enum " + type_ + " ('";
         bool first = true;
-        for (const char* v : variants) {
+        auto add = [&](const char* v) {
             if (!first) message_ += " | ";
             message_ += v;
             first = false;
-        }
+        };
+        for (const char* v : variants) add(v);
+        for (const ElemRow& row : arrays) add(row.name);
         message_ += "')";
     }
     // The variant failed with the text of its error (cause chain included).
@@ -184,10 +189,10 @@ namespace {
 // Tries the four array variants; returns nothing when none matched (the
 // failures are recorded in `f`). A refused borrow aborts.
 std::optional<ArrayBorrow> try_array_variants(PyObject* obj, bool writable, EnumFailure& f) {
-    for (std::size_t k = 0; k < ELEMS.size(); ++k) {
-        if (array_of_type(obj, ELEM_NPY[k]))
-            return ArrayBorrow::acquire(Ref::borrow(obj), ELEMS[k], writable, __FILE__, __LINE__);
-        f.failed(ELEM_NAMES[k], "TypeError: " + type_test_message(obj, "ndarray"));
+    for (const ElemRow& row : ELEM_TABLE) {
+        if (array_of_type(obj, row.npy))
+            return ArrayBorrow::acquire(Ref::borrow(obj), row.elem, writable, __FILE__, __LINE__);
+        f.failed(row.name, "TypeError: " + type_test_message(obj, "ndarray"));
     }
     return std::nullopt;
 }
@@ -196,26 +201,26 @@ std::optional<ArrayBorrow> try_array_variants(PyObject* obj, bool writable, Enum
 
 ArrayBorrow to_read_array(PyObject* obj) {
     ensure_numpy();
-    EnumFailure f("ReadArray", {"Float32", "Float64", "Complex32", "Complex64"});
+    EnumFailure f("ReadArray", {}, ELEM_TABLE);
     if (auto b = try_array_variants(obj, false, f)) return std::move(*b);
     f.raise();
 }
 
 ArrayBorrow to_read_write_array(PyObject* obj) {
     ensure_numpy();
-    EnumFailure f("ReadWriteArray", {"Float32", "Float64", "Complex32", "Complex64"});
+    EnumFailure f("ReadWriteArray", {}, ELEM_TABLE);
     if (auto b = try_array_variants(obj, true, f)) return std::move(*b);
     f.raise();
 }
 
 ShapeOrOutArray to_shape_or_out_array(PyObject* obj) {
     ensure_numpy();
-    EnumFailure f("ShapeOrOutArray", {"Shape", "Float32", "Float64", "Complex32", "Complex64"});
+    EnumFailure f("ShapeOrOutArray", {"Shape"}, ELEM_TABLE);
     // The shape form is tried first, but an array of one of the four element
     // types is always the output array: its items are not integers, and an
     // empty one, having no items, would otherwise read as the empty shape.
-    const bool output_typed = std::any_of(ELEM_NPY.begin(), ELEM_NPY.end(),
-                                          [&](int typenum) { return array_of_type(obj, typenum); });
+    const bool output_typed = std::any_of(ELEM_TABLE.begin(), ELEM_TABLE.end(),
+                                          [&](const ElemRow& row) { return array_of_type(obj, row.npy); });
     if (!output_typed) {
         try {
             return to_u64_list(obj);
@@ -233,35 +238,26 @@ void check_same_type(const ArrayBorrow& x, const ArrayBorrow* out) {
 }
 
 // ---------------------------------------------------------------------------
-// Transform arguments
+// Parsing the arguments
 
-TransformArgs parse_transform_args(const FnSpec& sig, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
-                                   PyObject* kwnames) {
+CallArgs parse_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const BoundArgs a = bind_args(sig, args, nargs, kwnames);
-    auto find = [&](std::string_view name) -> PyObject* {
-        for (std::size_t k = 0; k < sig.positional.size(); ++k)
-            if (name == sig.positional[k]) return a[k];
-        for (std::size_t k = 0; k < sig.kwonly.size(); ++k)
-            if (name == sig.kwonly[k]) return a[sig.positional.size() + k];
-        return nullptr;
-    };
-    TransformArgs t;
-    t.wavelet = convert_arg("wavelet", [&] { return to_wavelet(find("wavelet")); });
-    t.x = convert_arg("x", [&] { return to_read_array(find("x")); });
-    if (out_kind == OutKind::ShapeOrArray)
-        t.shape_or_out = convert_arg("out", [&] { return to_shape_or_out_array(find("out")); });
-    if (PyObject* bc = find("bc")) t.bc = convert_arg("bc", [&] { return to_boundary(bc); });
-    if (PyObject* axes = find("axes"); axes && axes != Py_None)
-        t.axes = convert_arg("axes", [&] { return to_val_or_vec(axes); });
-    if (PyObject* level = find("level")) t.level = convert_arg("level", [&] { return to_u64(level); });
-    if (out_kind == OutKind::OptionalArray) {
-        if (PyObject* out = find("out"); out && out != Py_None)
-            t.out = convert_arg("out", [&] { return to_read_write_array(out); });
+    CallArgs c;
+    for (std::size_t k = 0; k < sig.count(); ++k) {
+        const Param& p = sig[k];
+        PyObject* obj = a[k];
+        if (!obj || (obj == Py_None && p.omitted == Omitted::DefaultWhenAbsentOrNone)) continue;
+        convert_arg(p.name, [&] { p.store(obj, c); });
     }
-    const ArrayBorrow* out_array = t.out ? &*t.out : nullptr;
-    if (t.shape_or_out) out_array = std::get_if<ArrayBorrow>(&*t.shape_or_out);
-    check_same_type(t.x, out_array);
-    return t;
+    return c;
+}
+
+CallArgs parse_transform_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    CallArgs c = parse_args(sig, args, nargs, kwnames);
+    const ArrayBorrow* out_array = c.out ? &*c.out : nullptr;
+    if (c.shape_or_out) out_array = std::get_if<ArrayBorrow>(&*c.shape_or_out);
+    check_same_type(c.x, out_array);
+    return c;
 }
 
 // ---------------------------------------------------------------------------

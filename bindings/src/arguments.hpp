@@ -1,6 +1,6 @@
 // The arguments of the module's functions: the fast-call argument binder,
 // the conversions of scalars, lists, axes and arrays, the converted arguments
-// of a transform function and the axis rule.
+// of every function, driven by one table of parameters, and the axis rule.
 #pragma once
 
 #include "numpy.hpp"
@@ -22,13 +22,32 @@ namespace vorl::py {
 // ---------------------------------------------------------------------------
 // The fast-call argument binder
 
+struct CallArgs;
+
+// How a parameter takes an omitted argument: a required one must be given; an
+// optional one keeps the default of its CallArgs field when absent, or when
+// absent or None.
+enum class Omitted : std::uint8_t { Required, DefaultWhenAbsent, DefaultWhenAbsentOrNone };
+
+// One parameter: its name, how it takes an omitted argument, and the
+// conversion that stores a given argument in its CallArgs field (throws
+// PyErrorAlreadySet).
+struct Param {
+    const char* name;
+    Omitted omitted;
+    void (*store)(PyObject* obj, CallArgs& args);
+};
+
 // A function's parameters: required positional-or-keyword parameters followed
 // by optional keyword-only ones.
 struct FnSpec {
     const char* name;
-    std::span<const char* const> positional;
-    std::span<const char* const> kwonly;
+    std::span<const Param> positional;
+    std::span<const Param> kwonly;
     std::size_t count() const { return positional.size() + kwonly.size(); }
+    const Param& operator[](std::size_t k) const {
+        return k < positional.size() ? positional[k] : kwonly[k - positional.size()];
+    }
 };
 
 inline constexpr std::size_t MAX_PARAMS = 8;
@@ -88,31 +107,48 @@ ShapeOrOutArray to_shape_or_out_array(PyObject* obj);
 void check_same_type(const ArrayBorrow& x, const ArrayBorrow* out);
 
 // ---------------------------------------------------------------------------
-// The arguments of a transform function
+// The parameters of the module's functions
 
-// How a transform function takes `out`: an optional keyword-only array, or a
-// required positional shape-or-array (idwt, dwt_adj).
-enum class OutKind : std::uint8_t { OptionalArray, ShapeOrArray };
-
-// The converted arguments of one transform call; owns the borrows.
-struct TransformArgs {
+// The converted arguments of one call, one field per parameter, each holding
+// its default until the argument is converted; owns the borrows.
+struct CallArgs {
     Wavelet wavelet = Wavelet::Daubechies1;
     ArrayBorrow x;
-    BoundaryCondition bc = BoundaryCondition::Symmetric;  // default when absent or not a parameter
-    std::optional<ValOrVec> axes;
-    std::uint64_t level = 0;
-    std::optional<ArrayBorrow> out;                // OutKind::OptionalArray
-    std::optional<ShapeOrOutArray> shape_or_out;   // OutKind::ShapeOrArray
+    std::uint64_t n = 0;
+    std::vector<std::uint64_t> shape;
+    BoundaryCondition bc = BoundaryCondition::Symmetric;
+    std::optional<ValOrVec> axes;                 // None: all axes
+    std::uint64_t level = 0;                      // 0: the largest level
+    std::optional<ArrayBorrow> out;               // None: a new array
+    std::optional<ShapeOrOutArray> shape_or_out;  // required `out` of idwt, dwt_adj
 };
 
-// Binds and converts the arguments of a transform function whose parameters
-// are named in `sig` (wavelet, x, [out], [bc], axes, level, [out]): the
-// conversions run in parameter order (wavelet, x, out of ShapeOrArray, bc,
-// axes, level, optional out), then the same-type test of `x` and an output
-// array. Throws PyErrorAlreadySet on the first failure; borrows taken so far
-// are released.
-TransformArgs parse_transform_args(const FnSpec& sig, OutKind out_kind, PyObject* const* args, Py_ssize_t nargs,
-                                   PyObject* kwnames);
+// The parameters, one row each (a function lists the rows it takes).
+namespace param {
+inline constexpr Param WAVELET{"wavelet", Omitted::Required,
+                               [](PyObject* o, CallArgs& a) { a.wavelet = to_wavelet(o); }};
+inline constexpr Param X{"x", Omitted::Required, [](PyObject* o, CallArgs& a) { a.x = to_read_array(o); }};
+inline constexpr Param N{"n", Omitted::Required, [](PyObject* o, CallArgs& a) { a.n = to_u64(o); }};
+inline constexpr Param SHAPE{"shape", Omitted::Required, [](PyObject* o, CallArgs& a) { a.shape = to_u64_list(o); }};
+inline constexpr Param SHAPE_OR_OUT{"out", Omitted::Required,
+                                    [](PyObject* o, CallArgs& a) { a.shape_or_out = to_shape_or_out_array(o); }};
+inline constexpr Param BC{"bc", Omitted::DefaultWhenAbsent, [](PyObject* o, CallArgs& a) { a.bc = to_boundary(o); }};
+inline constexpr Param AXES{"axes", Omitted::DefaultWhenAbsentOrNone,
+                            [](PyObject* o, CallArgs& a) { a.axes = to_val_or_vec(o); }};
+inline constexpr Param LEVEL{"level", Omitted::DefaultWhenAbsent, [](PyObject* o, CallArgs& a) { a.level = to_u64(o); }};
+inline constexpr Param OUT{"out", Omitted::DefaultWhenAbsentOrNone,
+                           [](PyObject* o, CallArgs& a) { a.out = to_read_write_array(o); }};
+}  // namespace param
+
+// Binds the arguments of a call to the parameters of `sig` and converts them
+// in parameter order, each conversion's TypeError prefixed with its
+// parameter's name. Throws PyErrorAlreadySet on the first failure; borrows
+// taken so far are released.
+CallArgs parse_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+
+// parse_args of a transform function, then the same-type test of `x` and an
+// output array.
+CallArgs parse_transform_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 // ---------------------------------------------------------------------------
 // Axes, shapes and views

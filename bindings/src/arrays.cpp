@@ -207,10 +207,7 @@ void check_output_layout(const ArrayBorrow& out) {
 ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
     std::vector<npy_intp> dims(shape.size());
     for (std::size_t k = 0; k < shape.size(); ++k) dims[k] = static_cast<npy_intp>(shape[k]);
-    int typenum = NPY_FLOAT64;
-    for (std::size_t k = 0; k < ELEMS.size(); ++k)
-        if (ELEMS[k] == elem) typenum = ELEM_NPY[k];
-    Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
+    Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), elem_row(elem).npy, 0));
     return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,22 +26,47 @@ namespace vorl::py {
 // NumPy's complex64).
 enum class Elem : std::uint8_t { Float32, Float64, Complex32, Complex64 };
 
-template <class T> struct elem_of;
-template <> struct elem_of<float> { static constexpr Elem value = Elem::Float32; static constexpr int npy = NPY_FLOAT32; };
-template <> struct elem_of<double> { static constexpr Elem value = Elem::Float64; static constexpr int npy = NPY_FLOAT64; };
-template <> struct elem_of<std::complex<float>> { static constexpr Elem value = Elem::Complex32; static constexpr int npy = NPY_COMPLEX64; };
-template <> struct elem_of<std::complex<double>> { static constexpr Elem value = Elem::Complex64; static constexpr int npy = NPY_COMPLEX128; };
+// The element types, one row per Elem in its order: the C++ type (in
+// ElemTypes), the variant name of the argument errors and NumPy's type number.
+using ElemTypes = std::tuple<float, double, std::complex<float>, std::complex<double>>;
+struct ElemRow {
+    Elem elem;
+    const char* name;
+    int npy;
+};
+inline constexpr std::array<ElemRow, 4> ELEM_TABLE = {{
+    {Elem::Float32, "Float32", NPY_FLOAT32},
+    {Elem::Float64, "Float64", NPY_FLOAT64},
+    {Elem::Complex32, "Complex32", NPY_COMPLEX64},
+    {Elem::Complex64, "Complex64", NPY_COMPLEX128},
+}};
+static_assert(std::tuple_size_v<ElemTypes> == ELEM_TABLE.size());
+
+// The row of an element type.
+constexpr const ElemRow& elem_row(Elem e) { return ELEM_TABLE[static_cast<std::size_t>(e)]; }
+
+namespace detail {
+template <class T, std::size_t K = 0>
+constexpr Elem elem_index() {
+    static_assert(K < std::tuple_size_v<ElemTypes>, "not an element type");
+    if constexpr (std::is_same_v<T, std::tuple_element_t<K, ElemTypes>>) return ELEM_TABLE[K].elem;
+    else return elem_index<T, K + 1>();
+}
+}  // namespace detail
+
+// The Elem of the C++ type T.
+template <class T>
+struct elem_of {
+    static constexpr Elem value = detail::elem_index<T>();
+};
 
 // Calls f.template operator()<T>() for the element type.
-template <class F>
+template <class F, std::size_t K = 0>
 decltype(auto) dispatch_elem(Elem e, F&& f) {
-    switch (e) {
-        case Elem::Float32: return f.template operator()<float>();
-        case Elem::Float64: return f.template operator()<double>();
-        case Elem::Complex32: return f.template operator()<std::complex<float>>();
-        case Elem::Complex64: break;
+    if constexpr (K + 1 < ELEM_TABLE.size()) {
+        if (e != ELEM_TABLE[K].elem) return dispatch_elem<F, K + 1>(e, std::forward<F>(f));
     }
-    return f.template operator()<std::complex<double>>();
+    return f.template operator()<std::tuple_element_t<K, ElemTypes>>();
 }
 
 // One registered byte range of a running call. Release is idempotent.
@@ -133,10 +160,7 @@ ArrayView<T> view_of(PyArrayObject* arr) {
     return v;
 }
 
-constexpr std::array<Elem, 4> ELEMS = {Elem::Float32, Elem::Float64, Elem::Complex32, Elem::Complex64};
-constexpr std::array<const char*, 4> ELEM_NAMES = {"Float32", "Float64", "Complex32", "Complex64"};
-constexpr std::array<int, 4> ELEM_NPY = {NPY_FLOAT32, NPY_FLOAT64, NPY_COMPLEX64, NPY_COMPLEX128};
-
+// True when `obj` is a NumPy array of NumPy type number `typenum`.
 bool array_of_type(PyObject* obj, int typenum);
 
 }  // namespace vorl::py
