@@ -271,15 +271,13 @@ std::vector<std::uint64_t> normalize_axes(const std::optional<ValOrVec>& axes, s
         return out;
     }
     auto put = [&](std::int64_t a) {
-        if (ndim == 0)
-            throw_error(PyExc_ValueError, "request axis is beyond the dimensionality of shape.");
+        if (ndim == 0) throw_error(PyExc_ValueError, AXIS_ERROR);
         const auto n = static_cast<std::int64_t>(ndim);
         if (a < 0) {
             a %= n;
             if (a < 0) a += n;
         }
-        if (static_cast<std::uint64_t>(a) >= ndim)
-            throw_error(PyExc_ValueError, "request axis is beyond the dimensionality of shape.");
+        if (static_cast<std::uint64_t>(a) >= ndim) throw_error(PyExc_ValueError, AXIS_ERROR);
         out.push_back(static_cast<std::uint64_t>(a));
     };
     if (const auto* v = std::get_if<std::int64_t>(&*axes)) {
@@ -292,10 +290,4 @@ std::vector<std::uint64_t> normalize_axes(const std::optional<ValOrVec>& axes, s
     return out;
 }
 
-std::vector<std::uint64_t> unique_axes(std::span<const std::uint64_t> axes) {
-    std::vector<std::uint64_t> out;
-    for (std::uint64_t a : axes)
-        if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
-    return out;
-}
 }  // namespace vorl::py

@@ -158,7 +158,7 @@ CallArgs parse_transform_args(const FnSpec& sig, PyObject* const* args, Py_ssize
 // axis is beyond the dimensionality of shape."), which fails any explicit
 // axis when ndim is 0. Order and repeats are kept.
 std::vector<std::uint64_t> normalize_axes(const std::optional<ValOrVec>& axes, std::size_t ndim);
-// The axes without repeats, in order of first appearance.
-std::vector<std::uint64_t> unique_axes(std::span<const std::uint64_t> axes);
+// The ValueError text of an axis beyond the number of dimensions.
+inline constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of shape.";
 
 }  // namespace vorl::py

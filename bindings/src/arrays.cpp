@@ -41,10 +41,6 @@ public:
             }
         }
     }
-    std::size_t size() {
-        std::lock_guard<std::mutex> lock(m_);
-        return entries_.size();
-    }
 
 private:
     std::mutex m_;
@@ -62,8 +58,6 @@ Registry& registry() {
 void BorrowToken::release() noexcept {
     if (id_ != 0) registry().release(std::exchange(id_, 0));
 }
-
-std::size_t live_borrow_count() { return registry().size(); }
 
 std::vector<std::uint64_t> ArrayBorrow::shape() const {
     std::vector<std::uint64_t> s(static_cast<std::size_t>(ndim()));

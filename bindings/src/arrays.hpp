@@ -91,9 +91,6 @@ private:
     std::uint64_t id_ = 0;  // 0: nothing registered
 };
 
-// Number of live borrows in the registry (for diagnostics).
-std::size_t live_borrow_count();
-
 // A NumPy array of one of the four element types held by this call, with its
 // read-only or writable borrow. Moving keeps the borrow; destruction releases
 // the borrow, then the reference (the thread must be attached).

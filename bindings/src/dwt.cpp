@@ -13,8 +13,6 @@ namespace vorl::py {
 
 namespace {
 
-constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of shape.";
-
 // The records of one call: the wavelet's four one-level operations for T,
 // its width and (non-periodic family) the call's boundary mode.
 template <class T>

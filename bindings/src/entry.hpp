@@ -15,6 +15,7 @@
 #include "arrays.hpp"
 #include "errors.hpp"
 #include "interpreter.hpp"
+#include "iter/levels.hpp"
 #include "lib.hpp"
 #include "ndview.hpp"
 
@@ -104,7 +105,7 @@ void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const std::
         *result.data = *in.data;
         return;
     }
-    run_with_lock_released<Op>(make_record, in, result, unique_axes(axis_list), level);
+    run_with_lock_released<Op>(make_record, in, result, axis_set(axis_list), level);
 }
 
 // The frame of the same-shape functions (lifting and periodic DWT): axes,
