@@ -68,6 +68,9 @@ std::string str_of(PyObject* obj) {
 std::string error_text(PyObject* exc) {
     std::string text = type_qualname(Py_TYPE(exc)) + ": " + str_of(exc);
     Ref cause = Ref::steal(PyException_GetCause(exc));
+    // Python lets a __cause__ chain loop back on itself (a.__cause__ = b,
+    // b.__cause__ = a), so the walk stops after 64 links; the chains the
+    // conversions raise are one or two long.
     for (int depth = 0; cause && depth < 64; ++depth) {
         text += ", caused by " + type_qualname(Py_TYPE(cause.get())) + ": " + str_of(cause.get());
         cause = Ref::steal(PyException_GetCause(cause.get()));

@@ -100,6 +100,9 @@ const ReprTable<BOUNDARY_COUNT>& boundary_reprs() {
     return t;
 }
 
+// A member's value is always below its class's count: members are made only
+// by create_class, and neither class can be instantiated or subclassed. The
+// modulo keeps each table read in bounds on its face, without a branch.
 PyObject* wavelet_repr(PyObject* self) {
     return guarded([&] {
         const std::string& s = wavelet_reprs().text[member_value(self) % WAVELET_COUNT];
