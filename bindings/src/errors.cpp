@@ -45,25 +45,22 @@ void restore_error(Ref exc) {
 #endif
 }
 
-std::string type_qualname(PyTypeObject* type) {
-    Ref name = Ref::steal(PyType_GetQualName(type));
-    if (name) {
+// The UTF-8 text of `text` (a str, or NULL with an error set), else `fallback`
+// with the error cleared.
+static std::string utf8_or(Ref text, const char* fallback) {
+    if (text) {
         Py_ssize_t n = 0;
-        if (const char* s = PyUnicode_AsUTF8AndSize(name.get(), &n)) return std::string(s, n);
+        if (const char* p = PyUnicode_AsUTF8AndSize(text.get(), &n)) return std::string(p, n);
     }
     PyErr_Clear();
-    return type->tp_name;
+    return fallback;
 }
 
-std::string str_of(PyObject* obj) {
-    Ref s = Ref::steal(PyObject_Str(obj));
-    if (s) {
-        Py_ssize_t n = 0;
-        if (const char* p = PyUnicode_AsUTF8AndSize(s.get(), &n)) return std::string(p, n);
-    }
-    PyErr_Clear();
-    return "<unprintable>";
+std::string type_qualname(PyTypeObject* type) {
+    return utf8_or(Ref::steal(PyType_GetQualName(type)), type->tp_name);
 }
+
+std::string str_of(PyObject* obj) { return utf8_or(Ref::steal(PyObject_Str(obj)), "<unprintable>"); }
 
 std::string error_text(PyObject* exc) {
     std::string text = type_qualname(Py_TYPE(exc)) + ": " + str_of(exc);
