@@ -1,6 +1,7 @@
 """Helpers shared by the transform tests."""
 
 import numpy as np
+import pytest
 
 import _vorl_ext as m
 
@@ -21,3 +22,14 @@ def random(shape, dtype=np.float64, seed=0):
 def tol(dtype, single, double):
     """The bound `single` for float32 and complex64 data, `double` for the others."""
     return single if dtype in (np.float32, np.complex64) else double
+
+
+def refused(call):
+    """Runs `call`, which must abort with the internal-error exception; returns it."""
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - must not catch it
+        pytest.fail("an Exception escaped instead of the internal error: {!r}".format(e))
+    except BaseException as e:
+        return e
+    pytest.fail("no error raised")

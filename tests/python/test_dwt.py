@@ -888,13 +888,7 @@ def test_allocation_failure_reaches_caller():
 # --- borrows and threads -------------------------------------------------------
 
 def refused(call):
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - must not catch it
-        pytest.fail("an Exception escaped instead of the internal error: {!r}".format(e))
-    except BaseException as e:
-        return str(e)
-    pytest.fail("no error raised")
+    return str(support.refused(call))
 
 
 def test_overlapping_and_read_only_outputs_are_refused():
