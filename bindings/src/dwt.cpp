@@ -3,7 +3,7 @@
 // dwt_per_adj, idwt_per_adj (periodic, output of the input's shape):
 // argument wrappers, typed entries per element type and the bodies that run
 // the drivers with the interpreter released.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include "dwt/dispatch.hpp"
@@ -12,8 +12,6 @@
 namespace vorl::py {
 
 namespace {
-
-constexpr const char* AXIS_ERROR = "request axis is beyond the dimensionality of shape.";
 
 // The records of one call: the wavelet's four one-level operations for T,
 // its width and (non-periodic family) the call's boundary mode.
@@ -115,11 +113,11 @@ PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> ou
 // ---------------------------------------------------------------------------
 // Wrappers
 
-constexpr const char* DWT_POS[] = {"wavelet", "x"};
-constexpr const char* DWT_KW[] = {"bc", "axes", "level", "out"};
-constexpr const char* IDWT_POS[] = {"wavelet", "x", "out"};
-constexpr const char* IDWT_KW[] = {"bc", "axes", "level"};
-constexpr const char* PER_KW[] = {"axes", "level", "out"};
+constexpr Param DWT_POS[] = {param::WAVELET, param::X};
+constexpr Param DWT_KW[] = {param::BC, param::AXES, param::LEVEL, param::OUT};
+constexpr Param IDWT_POS[] = {param::WAVELET, param::X, param::SHAPE_OR_OUT};
+constexpr Param IDWT_KW[] = {param::BC, param::AXES, param::LEVEL};
+constexpr Param PER_KW[] = {param::AXES, param::LEVEL, param::OUT};
 
 template <Direction Op>
 constexpr bool is_forward_shaped() {
@@ -134,14 +132,14 @@ PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     return guarded([&]() -> PyObject* {
         if constexpr (is_forward_shaped<Op>()) {
             static constexpr FnSpec sig{name_of(DWT_NAMES, Op), DWT_POS, DWT_KW};
-            TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
+            CallArgs a = parse_transform_args(sig, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return forward_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes,
                                                    a.level);
             });
         } else {
             static constexpr FnSpec sig{name_of(DWT_NAMES, Op), IDWT_POS, IDWT_KW};
-            TransformArgs a = parse_transform_args(sig, OutKind::ShapeOrArray, args, nargs, kwnames);
+            CallArgs a = parse_transform_args(sig, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {
                 return inverse_shaped_entry<T, Op>(a.wavelet, std::move(a.x), std::move(*a.shape_or_out), a.bc,
                                                    a.axes, a.level);
@@ -154,7 +152,7 @@ template <Direction Op>
 PyObject* per_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         static constexpr FnSpec sig{name_of(PER_NAMES, Op), DWT_POS, PER_KW};
-        TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
+        CallArgs a = parse_transform_args(sig, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return periodic_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.axes, a.level);
         });

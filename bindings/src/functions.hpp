@@ -2,7 +2,7 @@
 // which the exec step adds them (see FUNCTIONS in lib.cpp).
 #pragma once
 
-#include "common.hpp"
+#include "numpy.hpp"
 
 namespace vorl::py {
 

@@ -1,6 +1,6 @@
 // The module `_vorl_ext`: its definition and exec step, the classes Wavelet
 // and BoundaryCondition, and the level and shape functions.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include <array>
@@ -100,6 +100,9 @@ const ReprTable<BOUNDARY_COUNT>& boundary_reprs() {
     return t;
 }
 
+// A member's value is always below its class's count: members are made only
+// by create_class, and neither class can be instantiated or subclassed. The
+// modulo keeps each table read in bounds on its face, without a branch.
 PyObject* wavelet_repr(PyObject* self) {
     return guarded([&] {
         const std::string& s = wavelet_reprs().text[member_value(self) % WAVELET_COUNT];
@@ -195,38 +198,29 @@ BoundaryCondition to_boundary(PyObject* obj) {
 
 namespace {
 
-constexpr const char* MAX_LEVEL_POS[] = {"wavelet", "n"};
+constexpr Param MAX_LEVEL_POS[] = {param::WAVELET, param::N};
 constexpr FnSpec MAX_LEVEL_SPEC{"max_level", MAX_LEVEL_POS, {}};
 
-constexpr const char* MAX_LEVEL_ND_POS[] = {"wavelet", "shape"};
-constexpr const char* MAX_LEVEL_ND_KW[] = {"axes"};
-constexpr FnSpec MAX_LEVEL_ND_SPEC{"max_level_nd", MAX_LEVEL_ND_POS, MAX_LEVEL_ND_KW};
+constexpr Param SHAPE_POS[] = {param::WAVELET, param::SHAPE};
+constexpr Param MAX_LEVEL_ND_KW[] = {param::AXES};
+constexpr FnSpec MAX_LEVEL_ND_SPEC{"max_level_nd", SHAPE_POS, MAX_LEVEL_ND_KW};
+
+constexpr Param GET_DWT_SHAPE_KW[] = {param::AXES, param::LEVEL};
+constexpr FnSpec GET_DWT_SHAPE_SPEC{"get_dwt_shape", SHAPE_POS, GET_DWT_SHAPE_KW};
 
 PyObject* max_level_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        const BoundArgs a = bind_args(MAX_LEVEL_SPEC, args, nargs, kwnames);
-        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
-        const std::uint64_t n = convert_arg("n", [&] { return to_u64(a[1]); });
-        return checked(PyLong_FromUnsignedLongLong(max_level(w, n))).release();
+        const CallArgs a = parse_args(MAX_LEVEL_SPEC, args, nargs, kwnames);
+        return checked(PyLong_FromUnsignedLongLong(max_level(a.wavelet, a.n))).release();
     });
 }
 
-constexpr const char* GET_DWT_SHAPE_POS[] = {"wavelet", "shape"};
-constexpr const char* GET_DWT_SHAPE_KW[] = {"axes", "level"};
-constexpr FnSpec GET_DWT_SHAPE_SPEC{"get_dwt_shape", GET_DWT_SHAPE_POS, GET_DWT_SHAPE_KW};
-
 PyObject* get_dwt_shape_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        const BoundArgs a = bind_args(GET_DWT_SHAPE_SPEC, args, nargs, kwnames);
-        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
-        const std::vector<std::uint64_t> shape = convert_arg("shape", [&] { return to_u64_list(a[1]); });
-        std::optional<ValOrVec> axes;
-        if (a[2] && a[2] != Py_None) axes = convert_arg("axes", [&] { return to_val_or_vec(a[2]); });
-        std::uint64_t level = 0;
-        if (a[3]) level = convert_arg("level", [&] { return to_u64(a[3]); });
-        const std::vector<std::uint64_t> list = normalize_axes(axes, shape.size());
-        if (level == 0) level = max_level_for_axes(width_of(w), shape, list);
-        const std::vector<std::uint64_t> expanded = dwt_expanded_shape(shape, list, level, w);
+        const CallArgs a = parse_args(GET_DWT_SHAPE_SPEC, args, nargs, kwnames);
+        const std::vector<std::uint64_t> list = normalize_axes(a.axes, a.shape.size());
+        const std::uint64_t level = a.level != 0 ? a.level : max_level_for_axes(width_of(a.wavelet), a.shape, list);
+        const std::vector<std::uint64_t> expanded = dwt_expanded_shape(a.shape, list, level, a.wavelet);
         Ref tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(expanded.size())));
         for (std::size_t k = 0; k < expanded.size(); ++k)
             PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k),
@@ -237,13 +231,9 @@ PyObject* get_dwt_shape_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 
 PyObject* max_level_nd_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        const BoundArgs a = bind_args(MAX_LEVEL_ND_SPEC, args, nargs, kwnames);
-        const Wavelet w = convert_arg("wavelet", [&] { return to_wavelet(a[0]); });
-        const std::vector<std::uint64_t> shape = convert_arg("shape", [&] { return to_u64_list(a[1]); });
-        std::optional<ValOrVec> axes;
-        if (a[2] && a[2] != Py_None) axes = convert_arg("axes", [&] { return to_val_or_vec(a[2]); });
-        const std::vector<std::uint64_t> list = normalize_axes(axes, shape.size());
-        return checked(PyLong_FromUnsignedLongLong(max_level_for_axes(width_of(w), shape, list))).release();
+        const CallArgs a = parse_args(MAX_LEVEL_ND_SPEC, args, nargs, kwnames);
+        const std::vector<std::uint64_t> list = normalize_axes(a.axes, a.shape.size());
+        return checked(PyLong_FromUnsignedLongLong(max_level_for_axes(width_of(a.wavelet), a.shape, list))).release();
     });
 }
 

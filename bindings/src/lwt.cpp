@@ -1,7 +1,7 @@
 // The lifting functions lwt, ilwt, lwt_adj and ilwt_adj: argument wrappers,
 // typed entries per element type and the bodies that run the lifting driver
 // with the interpreter released.
-#include "common.hpp"
+#include "entry.hpp"
 #include "functions.hpp"
 
 #include "lwt/dispatch.hpp"
@@ -46,8 +46,8 @@ PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, Bo
         [&] { return lifting_record<T>(w, bc); });
 }
 
-constexpr const char* LWT_POS[] = {"wavelet", "x"};
-constexpr const char* LWT_KW[] = {"bc", "axes", "level", "out"};
+constexpr Param LWT_POS[] = {param::WAVELET, param::X};
+constexpr Param LWT_KW[] = {param::BC, param::AXES, param::LEVEL, param::OUT};
 
 constexpr DirectionNames LWT_NAMES = {"lwt", "ilwt", "lwt_adj", "ilwt_adj"};
 
@@ -55,7 +55,7 @@ template <Direction Op>
 PyObject* lwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         static constexpr FnSpec sig{name_of(LWT_NAMES, Op), LWT_POS, LWT_KW};
-        TransformArgs a = parse_transform_args(sig, OutKind::OptionalArray, args, nargs, kwnames);
+        CallArgs a = parse_transform_args(sig, args, nargs, kwnames);
         return dispatch_elem(a.x.elem(), [&]<class T>() {
             return lwt_entry<T, Op>(a.wavelet, std::move(a.x), std::move(a.out), a.bc, a.axes, a.level);
         });

@@ -1,6 +1,6 @@
 // The one way the binding includes NumPy's C API. Every translation unit of the
 // module shares one API table (`vorl_numpy_api`, hidden from other extensions);
-// common.cpp defines it (VORL_NUMPY_DEFINE_API), all others only refer to it.
+// interpreter.cpp defines it (VORL_NUMPY_DEFINE_API), all others only refer to it.
 // The table is filled lazily and thread-safely by `vorl::py::ensure_numpy()`.
 #pragma once
 

@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import _vorl_ext as m
+from support import refused
 
 W = m.Wavelet
 B = m.BoundaryCondition
@@ -24,17 +25,6 @@ needs_engine = pytest.mark.skipif(not lifting_ready(), reason="CDF5_3 lifting sc
 
 ALREADY = "array borrow refused: the array is already borrowed"
 READ_ONLY = "array borrow refused: the array is not writeable"
-
-
-def refused(call):
-    """Runs `call`, which must abort with the internal-error exception."""
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - must not catch it
-        pytest.fail("an Exception escaped instead of the internal error: {!r}".format(e))
-    except BaseException as e:
-        return e
-    pytest.fail("no error raised")
 
 
 def test_internal_error_class():

@@ -12,12 +12,12 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _vorl_ext as m
+import support
+from support import DTYPES, MODES, random
 
 W = m.Wavelet
 B = m.BoundaryCondition
 ALL_WAVELETS = [getattr(W, k) for k in W.__dict__ if not k.startswith("_") and k != "width"]
-MODES = [B.Zero, B.Periodic, B.Constant, B.Symmetric, B.Reflect, B.Antisymmetric, B.Smooth, B.Antireflect]
-DTYPES = [np.float32, np.float64, np.complex64, np.complex128]
 AXIS = "request axis is beyond the dimensionality of shape."
 OVERFLOW = "transformed shape does not fit in 64 bits"
 EXPANDING = [m.dwt, m.idwt_adj]    # signal -> expanded shape
@@ -25,16 +25,8 @@ CONTRACTING = [m.idwt, m.dwt_adj]  # expanded -> signal shape, `out` required
 PERIODIC = [m.dwt_per, m.idwt_per, m.dwt_per_adj, m.idwt_per_adj]
 
 
-def random(shape, dtype=np.float64, seed=0):
-    rng = np.random.default_rng(seed)
-    x = rng.standard_normal(shape)
-    if np.issubdtype(dtype, np.complexfloating):
-        x = x + 1j * rng.standard_normal(shape)
-    return x.astype(dtype)
-
-
 def tol(dtype):
-    return 3e-6 if dtype in (np.float32, np.complex64) else 1e-14
+    return support.tol(dtype, 3e-6, 1e-14)
 
 
 def name(f):
@@ -896,13 +888,7 @@ def test_allocation_failure_reaches_caller():
 # --- borrows and threads -------------------------------------------------------
 
 def refused(call):
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - must not catch it
-        pytest.fail("an Exception escaped instead of the internal error: {!r}".format(e))
-    except BaseException as e:
-        return str(e)
-    pytest.fail("no error raised")
+    return str(support.refused(call))
 
 
 def test_overlapping_and_read_only_outputs_are_refused():

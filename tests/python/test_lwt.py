@@ -4,11 +4,11 @@ import numpy as np
 import pytest
 
 import _vorl_ext as m
+import support
+from support import DTYPES, MODES, random
 
 W = m.Wavelet
 B = m.BoundaryCondition
-MODES = [B.Zero, B.Periodic, B.Constant, B.Symmetric, B.Reflect, B.Antisymmetric, B.Smooth, B.Antireflect]
-DTYPES = [np.float32, np.float64, np.complex64, np.complex128]
 TESTED = [W.CDF5_3, W.Bior2_2]
 FUNCS = [m.lwt, m.ilwt, m.lwt_adj, m.ilwt_adj]
 SHAPES = [(1,), (2,), (3,), (4,), (17,), (5, 7), (4, 1, 6), (3, 4, 2, 5)]
@@ -28,16 +28,8 @@ def need(w):
         pytest.skip("lifting scheme of {!r} not built yet".format(w))
 
 
-def random(shape, dtype, seed=0):
-    rng = np.random.default_rng(seed)
-    x = rng.standard_normal(shape)
-    if np.issubdtype(dtype, np.complexfloating):
-        x = x + 1j * rng.standard_normal(shape)
-    return x.astype(dtype)
-
-
 def tol(dtype):
-    return 2e-5 if dtype in (np.float32, np.complex64) else 1e-12
+    return support.tol(dtype, 2e-5, 1e-12)
 
 
 def levels_for(w, shape):
