@@ -1,5 +1,7 @@
 """The lifting functions: round trips, adjoint identities, axes, levels,
 layouts of `x` and `out`, empty and 0-d arrays."""
+import functools
+
 import numpy as np
 import pytest
 
@@ -9,7 +11,7 @@ from support import DTYPES, MODES, random
 
 W = m.Wavelet
 B = m.BoundaryCondition
-TESTED = [W.CDF5_3, W.Bior2_2]
+ALL_WAVELETS = [getattr(W, k) for k in W.__dict__ if not k.startswith("_") and k != "width"]
 FUNCS = [m.lwt, m.ilwt, m.lwt_adj, m.ilwt_adj]
 SHAPES = [(1,), (2,), (3,), (4,), (17,), (5, 7), (4, 1, 6), (3, 4, 2, 5)]
 
@@ -32,13 +34,33 @@ def tol(dtype):
     return support.tol(dtype, 2e-5, 1e-12)
 
 
+@functools.lru_cache(maxsize=None)
+def level_condition(w, bc, n):
+    """The condition number of one lifting level on a lane of n samples."""
+    rows = np.stack([m.lwt(w, e, bc=bc, level=1) for e in np.eye(n)])
+    return float(np.linalg.cond(rows))
+
+
+def conditioning(w, bc, shape):
+    """A bound on how much a round trip can amplify rounding errors: the product
+    of the condition numbers of every level on every axis. Steps with large
+    taps on short lanes (Symlet5 under Periodic on odd lengths: about 1e4 per
+    level) are ill-conditioned, and the levels multiply."""
+    k = 1.0
+    for n in shape:
+        while n > 1:
+            k *= level_condition(w, bc, n)
+            n -= n // 2
+    return k
+
+
 def levels_for(w, shape):
     top = max(m.max_level(w, n) for n in shape) + 2
     return sorted({0, 1, top, 2**62})
 
 
 @pytest.mark.parametrize("bc", MODES, ids=repr)
-@pytest.mark.parametrize("w", TESTED, ids=repr)
+@pytest.mark.parametrize("w", ALL_WAVELETS, ids=repr)
 def test_round_trip_and_adjoints(w, bc):
     need(w)
     for dtype in DTYPES:
@@ -51,7 +73,8 @@ def test_round_trip_and_adjoints(w, bc):
                 c = m.lwt(w, x, **kw)
                 assert c.dtype == dtype and c.shape == x.shape and c.flags.c_contiguous
                 r = m.ilwt(w, c, **kw)
-                assert np.linalg.norm(r - x) <= t * 10 * np.linalg.norm(x), (dtype, shape, level)
+                bound = t * 10 * np.linalg.norm(x) * conditioning(w, bc, shape)
+                assert np.linalg.norm(r - x) <= bound, (dtype, shape, level)
                 for fwd, adj in ((m.lwt, m.lwt_adj), (m.ilwt, m.ilwt_adj)):
                     ax, aty = fwd(w, x, **kw), adj(w, y, **kw)
                     lhs, rhs = np.vdot(ax, y), np.vdot(x, aty)
@@ -59,7 +82,7 @@ def test_round_trip_and_adjoints(w, bc):
                     assert abs(lhs - rhs) <= t * scale, (fwd.__name__, dtype, shape, level)
 
 
-@pytest.mark.parametrize("w", TESTED, ids=repr)
+@pytest.mark.parametrize("w", [W.CDF5_3, W.Bior2_2], ids=repr)
 def test_axes_subsets(w):
     need(w)
     x = random((6, 9, 5), np.float64, 3)
@@ -78,7 +101,7 @@ def test_axes_subsets(w):
     np.testing.assert_array_equal(m.lwt(w, x, level=0, axes=0), m.lwt(w, x, level=m.max_level(w, 6), axes=0))
 
 
-@pytest.mark.parametrize("w", TESTED, ids=repr)
+@pytest.mark.parametrize("w", [W.CDF5_3, W.Bior2_2], ids=repr)
 def test_transform_is_one_dimensional_along_axis(w):
     """Along one axis, each lane is transformed on its own."""
     need(w)
@@ -225,8 +248,6 @@ def test_output_allocation_error_reaches_caller():
         m.lwt(W.CDF5_3, x)
     assert m.lwt(W.CDF5_3, np.zeros(3)) is not None  # nothing left borrowed
 
-
-ALL_WAVELETS = [getattr(W, k) for k in W.__dict__ if not k.startswith("_") and k != "width"]
 
 
 @pytest.mark.parametrize("w", ALL_WAVELETS, ids=repr)
