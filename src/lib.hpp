@@ -76,15 +76,18 @@ constexpr std::uint64_t max_level(Wavelet w, std::uint64_t n) {
     return max_level_b(WIDTH_M1[index_of(w)], n);
 }
 
+// Every axis must name a dimension of an array of `ndim` dimensions.
+inline void check_axes_below(std::span<const std::uint64_t> axes, std::size_t ndim) {
+    for (std::size_t k = 0; k < axes.size(); ++k)
+        if (axes[k] >= ndim)
+            VORL_ABORT("Requested axis[{}]={} is beyond the dimensionality of shape: {}", k, axes[k], ndim);
+}
+
 // The N-dimensional level rule: the smallest level over the (normalised) axes;
 // 0 for an empty axis list.
 inline std::uint64_t max_level_for_axes(std::uint64_t filter_width, std::span<const std::uint64_t> shape,
                                         std::span<const std::uint64_t> axes) {
-    for (std::size_t k = 0; k < axes.size(); ++k) {
-        if (axes[k] >= shape.size())
-            VORL_ABORT("Requested axis[{}]={} is beyond the dimensionality of shape: {}", k, axes[k],
-                       shape.size());
-    }
+    check_axes_below(axes, shape.size());
     if (axes.empty()) return 0;
     std::uint64_t level = UINT64_MAX;
     for (std::uint64_t a : axes) {

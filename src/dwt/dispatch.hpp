@@ -7,7 +7,7 @@
 // the outputs is written, so scratch need not be cleared between lanes.
 //
 //   non-periodic family (DwtDispatch), with W the wavelet's WIDTH:
-//     forward(x, s, d, bc)          x -> s, d   s, d: band_len(n, W) samples
+//     forward(x, s, d, bc)          x -> s, d   s, d: coeff_len(n, W) samples
 //     inverse(s, d, x)              s, d -> x
 //     adjoint_forward(s, d, x, bc)  s, d -> x   transpose of forward (same bc)
 //     adjoint_inverse(x, s, d)      x -> s, d   transpose of inverse

@@ -20,6 +20,7 @@
 
 #include <complex>
 
+#include "dwt/kernels.hpp"
 #include "dwt/passes.hpp"
 #include "scratch.hpp"
 #include "iter/levels.hpp"

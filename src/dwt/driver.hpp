@@ -12,10 +12,6 @@
 
 namespace vorl::dwt {
 
-// Band length of one level of the non-periodic transform: the approximation
-// and the detail band of a lane of n samples, filter width w.
-constexpr std::uint64_t coeff_len(std::uint64_t n, std::uint64_t w) { return n / 2 + (n % 2 + w / 2) / 2 + (w / 2) / 2; }
-
 // The expanded shape: every axis in `axes` of signal length n takes
 // D_1 + ... + D_(J-1) + 2 D_J with D_j = coeff_len(D_(j-1), width), D_0 = n.
 // Computed in closed form past the band length's fixed point, so any level is

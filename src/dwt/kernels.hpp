@@ -48,9 +48,9 @@ struct ZeroExtension {};
 
 // Length of each band of one non-periodic level for a lane of n samples and a
 // filter of width w: (n + w/2)/2 + (w/2)/2 in integer division, written so
-// that it cannot overflow. The same value as the multilevel driver's
-// coeff_len (dwt/driver.hpp), which sizes the bands these kernels check.
-constexpr std::size_t band_len(std::size_t n, std::size_t w) { return n / 2 + (n % 2 + w / 2) / 2 + (w / 2) / 2; }
+// that it cannot overflow. The kernels check their bands against it and the
+// multilevel driver sizes its levels with it.
+constexpr std::uint64_t coeff_len(std::uint64_t n, std::uint64_t w) { return n / 2 + (n % 2 + w / 2) / 2 + (w / 2) / 2; }
 
 namespace kernel_detail {
 
@@ -99,7 +99,7 @@ inline Taps<C, N> load_taps(const std::array<double, N>& lowpass, const std::arr
 inline void check_bands(std::size_t s_len, std::size_t d_len, std::size_t n, std::size_t width,
                         const std::source_location& loc) {
     if (s_len != d_len) fail_equal(s_len, d_len, "'d.len()' must be equal to 's.len()'", loc);
-    const std::size_t m = band_len(n, width);
+    const std::size_t m = coeff_len(n, width);
     if (m != s_len) fail_equal(m, s_len, "'s.len()` and `d.len()' are inconsistent with 'x.len()'", loc);
 }
 
@@ -140,7 +140,7 @@ constexpr void check_width() {
 // extension's sample: under a BoundaryCondition the value form of the mode
 // (`extended_sample`, evaluated inline tap by tap; Zero gives none), under
 // ZeroExtension none. A tap without a sample is skipped.
-// s and d must both hold band_len(n, N) samples; they are only written.
+// s and d must both hold coeff_len(n, N) samples; they are only written.
 // Outputs 0 <= i < N/2 - p form the left edge, outputs whose window lies in
 // the lane the interior, the rest the right edge; only the edges consult the
 // extension. An empty lane fills both bands with +0.0.

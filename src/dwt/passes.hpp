@@ -17,11 +17,6 @@
 
 namespace vorl::dwt {
 
-template <class T>
-struct ConvScratch {
-    std::uint64_t n, ns, nd;
-};
-
 // Analyse: op(x, s, d). Synthesise: op(s, d, x).
 template <class T, class Analyse, class Synthesise>
 struct ConvPass {

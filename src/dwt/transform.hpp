@@ -11,7 +11,7 @@
 //
 // x is the lane, s and d the approximation and detail bands, all contiguous
 // and disjoint. Inputs are only read, outputs only written (every element of
-// them, whatever they held before). Non-periodic bands hold band_len(n, W)
+// them, whatever they held before). Non-periodic bands hold coeff_len(n, W)
 // samples each; periodic ones ceil(n/2) and floor(n/2).
 //
 // Each operation makes exactly one kernel call and passes its own call site,

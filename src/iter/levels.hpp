@@ -41,12 +41,6 @@ inline std::vector<std::uint64_t> axis_set(std::span<const std::uint64_t> axes) 
     return set;
 }
 
-inline void check_axes_below(std::span<const std::uint64_t> axes, std::size_t ndim) {
-    for (std::size_t k = 0; k < axes.size(); ++k)
-        if (axes[k] >= ndim)
-            VORL_ABORT("Requested axis[{}]={} is beyond the dimensionality of shape: {}", k, axes[k], ndim);
-}
-
 // How a level shrinks a transformed axis of length n for the next level's
 // block. An axis of length 3 or more becomes ceil(n/2) under both rules; they
 // differ at length 2, along which no pass runs: the lifting family still

@@ -85,17 +85,23 @@ void copy_lane(const Lane<T>& d, const Lane<const T>& s) {
     for (std::uint64_t i = 0; i < d.len; ++i, sp += s.stride, dp += d.stride) *dp = *sp;
 }
 
+// The axis of smallest stride magnitude (the first such), along which lanes
+// touch memory most densely; 0 for a 0-d view.
+template <class T>
+std::uint64_t smallest_stride_axis(const ArrayView<T>& v) {
+    auto mag = [](std::int64_t s) { return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s); };
+    std::uint64_t axis = 0;
+    for (std::size_t d = 1; d < v.ndim(); ++d)
+        if (mag(v.strides[d]) < mag(v.strides[axis])) axis = d;
+    return axis;
+}
+
 // Copies the leading block `shape` of `src` into `dst` (same element type,
 // any strides), lane by lane along the destination's smallest-stride axis.
 // Elements are moved whole, so the copy is bit-exact.
 template <class T>
 void copy_over(const ArrayView<const T>& src, const ArrayView<T>& dst, const std::vector<std::uint64_t>& shape) {
-    std::uint64_t axis = 0;
-    if (dst.ndim() > 1) {
-        auto mag = [](std::int64_t s) { return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s); };
-        for (std::size_t d = 1; d < dst.ndim(); ++d)
-            if (mag(dst.strides[d]) < mag(dst.strides[axis])) axis = d;
-    }
+    const std::uint64_t axis = smallest_stride_axis(dst);
     auto [sp, sinfo] = lane_parts_from_ndarray(src, shape, axis);
     auto [dp, dinfo] = lane_parts_from_ndarray(dst, shape, axis);
     constexpr std::size_t N = CHUNK<T>;
@@ -124,9 +130,7 @@ void fill_zero(const ArrayView<T>& dst) {
         if (dst.ndim() == 0) *dst.data = T{};
         return;
     }
-    std::uint64_t axis = 0;
-    for (std::size_t d = 1; d < dst.ndim(); ++d)
-        if (std::abs(dst.strides[d]) < std::abs(dst.strides[axis])) axis = d;
+    const std::uint64_t axis = smallest_stride_axis(dst);
     auto [dp, info] = lane_parts_from_ndarray(dst, dst.shape, axis);
     constexpr std::size_t N = CHUNK<T>;
     struct None {};

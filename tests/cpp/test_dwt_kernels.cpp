@@ -116,7 +116,7 @@ void reference_analysis(const std::vector<double>& lo, const std::vector<double>
     using R = real_t<T>;
     const long w = static_cast<long>(lo.size());
     const long p = (w / 2) % 2;
-    const std::size_t m = band_len(x.size(), lo.size());
+    const std::size_t m = coeff_len(x.size(), lo.size());
     s.assign(m, T{});
     d.assign(m, T{});
     for (long i = 0; i < static_cast<long>(m); ++i) {
@@ -186,7 +186,7 @@ TYPED_TEST(DwtKernels, AnalysisMatchesReference) {
             }
             for (std::size_t n = 0; n <= 3 * N + 1; ++n) {
                 const auto x = random_lane<T>(rng, n, integers);
-                const std::size_t m = band_len(n, N);
+                const std::size_t m = coeff_len(n, N);
                 std::vector<T> s(m, make<T>(99, 99)), d(m, make<T>(99, 99)), rs, rd;
                 for (BoundaryCondition bc : MODES) {
                     const bool arithmetic = bc == BoundaryCondition::Smooth || bc == BoundaryCondition::Antireflect;
@@ -224,7 +224,7 @@ TYPED_TEST(DwtKernels, OtherKernelsMatchReference) {
         };
         const long w = N, p = (w / 2) % 2, o = w - 1 - p, q = w / 2 - 1;
         for (std::size_t n = 1; n <= 3 * N + 1; ++n) {
-            const std::size_t m = band_len(n, N);
+            const std::size_t m = coeff_len(n, N);
             const auto s = random_lane<T>(rng, m, false), d = random_lane<T>(rng, m, false);
             std::vector<T> x(n), ref(n);
             // Synthesis: every (i, k) with 2i + k - o = j, in increasing i.
@@ -304,7 +304,7 @@ TEST(DwtKernelTransposes, ExactMatrices) {
         const auto hi = to_array<N>(random_ints(rng, N, -5, 5));
         const auto rlo = filter_bank::reversed(lo), rhi = filter_bank::reversed(hi);
         for (std::size_t n = 1; n <= 2 * N + 3; ++n) {
-            const std::size_t m = band_len(n, N);
+            const std::size_t m = coeff_len(n, N);
             auto split = [m](std::vector<double>& v) {
                 return std::pair{std::span<double>(v.data(), m), std::span<double>(v.data() + m, m)};
             };
@@ -381,7 +381,7 @@ TYPED_TEST(DwtKernels, WaveletsReconstructAndAdjointsHold) {
         const std::size_t width = WIDTH[w];
         for (std::size_t n = 1; n <= 3 * width; ++n) {
             const auto x = random_lane<T>(rng, n, false);
-            const std::size_t m = band_len(n, width);
+            const std::size_t m = coeff_len(n, width);
             std::vector<T> s(m), d(m), y(n), s2(m), d2(m);
             const auto bs = random_lane<T>(rng, m, false), bd = random_lane<T>(rng, m, false);
             const auto xr = random_lane<T>(rng, n, false);
@@ -432,7 +432,7 @@ TYPED_TEST(DwtKernels, OrthogonalAdjointsAreBitIdentical) {
     for (std::size_t w = 0; w <= index_of(Wavelet::Coiflet3); ++w) {
         for (std::size_t n : {1u, 2u, 5u, 12u, 37u}) {
             const auto x = random_lane<T>(rng, n, false);
-            const std::size_t m = band_len(n, WIDTH[w]), ps = n - n / 2, pd = n / 2;
+            const std::size_t m = coeff_len(n, WIDTH[w]), ps = n - n / 2, pd = n / 2;
             std::vector<T> s1(m), d1(m), s2(m), d2(m), p1(ps), q1(pd), p2(ps), q2(pd), y1(n), y2(n);
             dt.forward[w](x, s1, d1, BoundaryCondition::Zero);
             dt.adjoint_inverse[w](x, s2, d2);
@@ -461,7 +461,7 @@ TEST(DwtCases, ImpulsesReturnTheTaps) {
     for (std::size_t w = 0; w < WAVELET_COUNT; ++w) {
         const long width = static_cast<long>(WIDTH[w]), p = (width / 2) % 2, o = width - 1 - p;
         const std::size_t n = 4 * width;
-        const std::size_t m = band_len(n, width);
+        const std::size_t m = coeff_len(n, width);
         const long j0 = 2 * width + 1;
         std::vector<double> x(n, 0.0), s(m), d(m), y(n);
         x[j0] = 1.0;
@@ -498,7 +498,7 @@ T sample_through_kernel(BoundaryCondition bc, const std::vector<T>& x, long j) {
     const long k = 2 * i + 1 - j;
     std::array<double, 22> lo{}, hi{};
     lo[k] = 1.0;
-    const std::size_t m = band_len(x.size(), 22);
+    const std::size_t m = coeff_len(x.size(), 22);
     std::vector<T> s(m), d(m);
     dwt_forward<22, T>(lo, hi, x, s, d, bc, HERE);
     return s[i];
@@ -609,7 +609,7 @@ TYPED_TEST(DwtKernels, SignedZerosAndDegenerateLanes) {
     for (std::size_t w = 0; w < WAVELET_COUNT; ++w) {
         for (std::size_t n : {1u, 2u, 7u, 30u}) {
             const std::vector<T> x(n, make<T>(-0.0, -0.0));
-            const std::size_t m = band_len(n, WIDTH[w]);
+            const std::size_t m = coeff_len(n, WIDTH[w]);
             std::vector<T> s(m), d(m), y(n);
             for (BoundaryCondition bc : MODES) {
                 dt.forward[w](x, s, d, bc);
@@ -625,7 +625,7 @@ TYPED_TEST(DwtKernels, SignedZerosAndDegenerateLanes) {
             }
         }
         // Empty lane: bands of N/2 - p zeros.
-        const std::size_t m0 = band_len(0, WIDTH[w]);
+        const std::size_t m0 = coeff_len(0, WIDTH[w]);
         std::vector<T> s(m0, make<T>(5, 5)), d(m0, make<T>(5, 5)), none;
         dt.forward[w](none, s, d, BoundaryCondition::Symmetric);
         for (std::size_t i = 0; i < m0; ++i) ASSERT_TRUE(positive_zero(s[i]) && positive_zero(d[i]));
@@ -673,7 +673,7 @@ TEST(DwtCases, LengthChecks) {
     std::vector<double> x(10, 1.0), s7(7, 9.0), d8(8, 9.0), s8(8, 9.0);
     expect_abort([&] { dt.forward[w](x, s7, d8, BoundaryCondition::Zero); },
                  eq + "'d.len()' must be equal to 's.len()'\n  left: 7\n right: 8");
-    const std::size_t m = band_len(10, 4);  // 7
+    const std::size_t m = coeff_len(10, 4);  // 7
     std::vector<double> s_long(m + 1, 9.0), d_long(m + 1, 9.0);
     expect_abort([&] { dt.forward[w](x, s_long, d_long, BoundaryCondition::Zero); },
                  eq + "'s.len()` and `d.len()' are inconsistent with 'x.len()'\n  left: 7\n right: 8");
@@ -702,10 +702,10 @@ TEST(DwtCases, LengthChecks) {
 TEST(DwtCases, BandLength) {
     for (std::size_t n = 0; n < 200; ++n)
         for (std::size_t w = 2; w <= 22; w += 2) {
-            ASSERT_EQ(band_len(n, w), (n + w / 2) / 2 + (w / 2) / 2);
-            ASSERT_EQ(band_len(n, w), w % 4 == 2 ? (n - n / 2) + w / 2 - 1 : n / 2 + w / 2);
+            ASSERT_EQ(coeff_len(n, w), (n + w / 2) / 2 + (w / 2) / 2);
+            ASSERT_EQ(coeff_len(n, w), w % 4 == 2 ? (n - n / 2) + w / 2 - 1 : n / 2 + w / 2);
         }
-    EXPECT_EQ(band_len(SIZE_MAX, 22), SIZE_MAX / 2 + 1 + 10);
+    EXPECT_EQ(coeff_len(SIZE_MAX, 22), SIZE_MAX / 2 + 1 + 10);
 }
 
 // Daubechies1 on two samples, whatever the mode.
@@ -728,7 +728,7 @@ TEST(DwtCases, SinglePrecisionRoundsCoefficientsOnce) {
     const auto& hi = FilterBank<Daubechies6>::analysis_highpass;
     const auto xd = random_lane<double>(rng, 40, false);
     std::vector<float> xf(xd.begin(), xd.end());
-    const std::size_t m = band_len(40, 12);
+    const std::size_t m = coeff_len(40, 12);
     std::vector<float> s(m), d(m);
     dwt_forward<12, float>(lo, hi, xf, s, d, BoundaryCondition::Symmetric, HERE);
     std::size_t differs_from_rounded_double = 0;
