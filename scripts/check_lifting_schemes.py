@@ -281,6 +281,41 @@ FILTER_BANKS = {
 
 
 # ---------------------------------------------------------------------------
+# The longer Bior3 schemes: all share the update and predict of their first two
+# steps and the scale pair; the last update grows by two taps per wavelet.
+# Their details carry the bank highpass's own sign, as Bior3_1's does, and
+# both outputs sit at half the filter width.
+# ---------------------------------------------------------------------------
+
+_B3_HEAD = [(U, [(-1, "-0.3333333333333333")]),
+            (P, [(0, "-1.125"), (1, "-0.375")])]
+_B3_SCALE = ("2.1213203435596424", "0.47140452079103173")
+SCHEMES.update({
+    "Bior3_3": (_B3_HEAD + [(U, [(-1, "0.08333333333333333"), (0, "0.4444444444444444"),
+                                 (1, "-0.08333333333333333")])], _B3_SCALE),
+    "Bior3_5": (_B3_HEAD + [(U, [(-2, "-0.017361111111111112"), (-1, "0.11805555555555555"),
+                                 (0, "0.4444444444444444"), (1, "-0.11805555555555555"),
+                                 (2, "0.017361111111111112")])], _B3_SCALE),
+})
+REQUIRED += ["Bior3_3", "Bior3_5"]
+
+_B3_DETAIL = [1, -3, 3, -1]
+EQUIVALENT.update({
+    # Stated as the scaled outputs (over 32*sqrt2 and 4*sqrt2).
+    "Bior3_3": ((1.0, -3, [v / (32 * math.sqrt(2)) for v in [3, -9, -7, 45, 45, -7, -9, 3]]),
+                (1.0, -1, [v / (4 * math.sqrt(2)) for v in _B3_DETAIL]), 1e-15),
+    "Bior3_5": (("Ks", -5, [v / 768 for v in [-5, 15, 19, -97, -26, 350, 350, -26, -97, 19, 15, -5]]),
+                ("Kd", -1, [3 * v / 8 for v in _B3_DETAIL]), 1e-15),
+})
+
+FILTER_BANKS.update({
+    "Bior3_3": (dyadic([3, -9, -7, 45, 45, -7, -9, 3], 64), dyadic([0, 0, -1, 3, -3, 1, 0, 0], 8),
+                4, 4, +1, 3, "bior3.3"),
+    "Bior3_5": (dyadic([-5, 15, 19, -97, -26, 350, 350, -26, -97, 19, 15, -5], 512),
+                dyadic([0, 0, 0, 0, -1, 3, -3, 1, 0, 0, 0, 0], 8), 6, 6, +1, 3, "bior3.5"),
+})
+
+# ---------------------------------------------------------------------------
 # Reference lifting (float64, numpy)
 # ---------------------------------------------------------------------------
 

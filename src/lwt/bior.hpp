@@ -75,4 +75,31 @@ struct LiftingScheme<Bior1_5> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// The update and predict that every longer Bior3 scheme starts with, then a
+// three-tap update: an eight-tap lowpass on x[2i-3..2i+4] and the four-tap
+// highpass on x[2i-1..2i+2] with the filter bank's own sign (as Bior3_1's),
+// which annihilates quadratics.
+template <>
+struct LiftingScheme<Bior3_3> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-1, 0.08333333333333333}, {0, 0.4444444444444444}, {1, -0.08333333333333333}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
+// The Bior3_3 steps with a five-tap last update: a twelve-tap lowpass on
+// x[2i-5..2i+6] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_5> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-2, -0.017361111111111112}, {-1, 0.11805555555555555}, {0, 0.4444444444444444},
+                {1, -0.11805555555555555}, {2, 0.017361111111111112}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
 }  // namespace vorl::lwt
