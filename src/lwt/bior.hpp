@@ -102,4 +102,32 @@ struct LiftingScheme<Bior3_5> {
     static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
 };
 
+// The Bior3_3 steps with a seven-tap last update: a sixteen-tap lowpass on
+// x[2i-7..2i+8] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_7> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-3, 0.0037977430555555555}, {-2, -0.032552083333333336}, {-1, 0.13704427083333334},
+                {0, 0.4444444444444444}, {1, -0.13704427083333334}, {2, 0.032552083333333336},
+                {3, -0.0037977430555555555}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
+// The Bior3_3 steps with a nine-tap last update: a twenty-tap lowpass on
+// x[2i-9..2i+10] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_9> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-4, -0.0008544921875}, {-3, 0.008924696180555556}, {-2, -0.044514973958333336},
+                {-1, 0.14900716145833334}, {0, 0.4444444444444444}, {1, -0.14900716145833334},
+                {2, 0.044514973958333336}, {3, -0.008924696180555556}, {4, 0.0008544921875}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
 }  // namespace vorl::lwt

@@ -26,9 +26,11 @@ using namespace lifting_support;
 namespace lifting_support {
 template <> Bank bank<Bior3_3>() { return library_bank<Bior3_3>(4, 4, +1, 3); }
 template <> Bank bank<Bior3_5>() { return library_bank<Bior3_5>(6, 6, +1, 3); }
+template <> Bank bank<Bior3_7>() { return library_bank<Bior3_7>(8, 8, +1, 3); }
+template <> Bank bank<Bior3_9>() { return library_bank<Bior3_9>(10, 10, +1, 3); }
 }  // namespace lifting_support
 
-using Bior3xSchemes = ::testing::Types<Bior3_3, Bior3_5>;
+using Bior3xSchemes = ::testing::Types<Bior3_3, Bior3_5, Bior3_7, Bior3_9>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior3x, LiftingSchemeTest, Bior3xSchemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior3x, ShippedSchemeTest, Bior3xSchemes);
 
@@ -60,6 +62,12 @@ std::vector<double> times(std::vector<double> v, double f) {
     return v;
 }
 
+// A symmetric filter of even length from its first half.
+std::vector<double> mirrored(std::vector<double> half) {
+    half.insert(half.end(), half.rbegin(), half.rend());
+    return half;
+}
+
 TEST(Bior3xWorkedValues, StatedEquivalentFilters) {
     const std::vector<double> detail = {1, -3, 3, -1};
     const Stated cases[] = {
@@ -68,6 +76,15 @@ TEST(Bior3xWorkedValues, StatedEquivalentFilters) {
         {"Bior3_5", &Engine<Bior3_5, double>::forward, -5,
          times({-5, 15, 19, -97, -26, 350, 350, -26, -97, 19, 15, -5}, KS / 768), -1, times(detail, KD * 3 / 8),
          4e-16},
+        {"Bior3_7", &Engine<Bior3_7, double>::forward, -7,
+         times(mirrored({35, -105, -195, 865, 363, -3489, -307, 11025}), KS / 24576), -1, times(detail, KD * 3 / 8),
+         4e-16},
+        // Stated to the rounding of the products of the table's doubles.
+        {"Bior3_9", &Engine<Bior3_9, double>::forward, -9,
+         mirrored({-0.0006797443727836989, 0.002039233118351097, 0.005060319219611981, -0.020618912641105536,
+                   -0.014112787930175844, 0.09913478249423216, 0.012300136269419315, -0.32019196836077857,
+                   0.0020500227115698858, 0.9421257006782068}),
+         -1, times(detail, 0.1767766952966369), 6e-16},
     };
     const std::size_t n = 32, i0 = 16;
     for (const Stated& c : cases)
@@ -150,6 +167,9 @@ TEST(Bior3xWorkedValues, ShortLanes) {
          {(b - a) / SQRT2}},
         {"Bior3_5 adj inv 2", op_on<Bior3_5, Op::AdjointInverse>, {BC::Antisymmetric}, {a}, {b},
          {SQRT2 / 4 * (a + b)}, {SQRT2 * (b - a)}},
+        // Bior3_9 forward of the lane (1, 0).
+        {"Bior3_9 fwd 2", op_on<Bior3_9, Op::Forward>, SMOOTH_LIKE, {1}, {0}, {1 / SQRT2}, {-1.5 * KD}},
+        {"Bior3_9 fwd 2", op_on<Bior3_9, Op::Forward>, {BC::Antisymmetric}, {1}, {0}, {SQRT2}, {-0.75 * KD}},
     };
     for (const ShortLane& c : cases)
         for (BC bc : c.modes)
@@ -265,6 +285,59 @@ TEST(Bior3xWorkedValues, Bior3_5OneSamplePerBand) {
     });
 }
 
+TEST(Bior3xWorkedValues, Bior3_7OneSamplePerBand) {
+    const std::vector<double> u3 = {0.0037977430555555555, -0.032552083333333336, 0.13704427083333334, FOUR_NINTHS,
+                                    -0.13704427083333334,  0.032552083333333336,  -0.0037977430555555555};
+    expect_sequences<Bior3_7>({
+        // A target whose taps are all dropped keeps its value, the sign of a zero included.
+        {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
+        {"inverse", Op::Inverse, {BC::Zero}, true, KD, KS, {{'s', {-FOUR_NINTHS}}, {'d', {1.125}}}},
+        {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
+        {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
+        {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD, {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', u3}}},
+        {"inverse", Op::Inverse, SMOOTH_LIKE, true, KD, KS, {{'s', negated(u3)}, {'d', {1.125, 0.375}}, {'s', {THIRD}}}},
+        {"adjoint_forward", Op::AdjointForward, SMOOTH_LIKE, true, KS, KD,
+         {{'d', u3}, {'s', {-1.125, -0.375}}, {'d', {-THIRD}}}},
+        {"adjoint_inverse", Op::AdjointInverse, SMOOTH_LIKE, false, KD, KS,
+         {{'d', {THIRD}}, {'s', {1.125, 0.375}}, {'d', negated(u3)}}},
+    });
+    // The inverse of (-0.0, +0.0): Zero keeps both zeros; Symmetric reads the
+    // extended +0.0 odds and turns the evens zero positive.
+    for (Body body : bodies())
+        for (auto [bc, sign] : {std::pair{BC::Zero, true}, std::pair{BC::Symmetric, false}}) {
+            std::vector<double> s = {-0.0}, d = {0.0};
+            run<Bior3_7, double>(Op::Inverse, body, s, d, bc);
+            EXPECT_TRUE(s[0] == 0 && std::signbit(s[0]) == sign && d[0] == 0 && !std::signbit(d[0]))
+                << mode_name(bc) << " " << body_name(body);
+        }
+}
+
+TEST(Bior3xWorkedValues, Bior3_9OneSamplePerBand) {
+    const std::vector<double> u3 = {-0.0008544921875,    0.008924696180555556,  -0.044514973958333336,
+                                    0.14900716145833334, FOUR_NINTHS,           -0.14900716145833334,
+                                    0.044514973958333336, -0.008924696180555556, 0.0008544921875};
+    expect_sequences<Bior3_9>({
+        {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
+        {"inverse", Op::Inverse, {BC::Zero}, true, KD, KS, {{'s', {-FOUR_NINTHS}}, {'d', {1.125}}}},
+        {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
+        {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
+        {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD, {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', u3}}},
+        {"inverse", Op::Inverse, SMOOTH_LIKE, true, KD, KS, {{'s', negated(u3)}, {'d', {1.125, 0.375}}, {'s', {THIRD}}}},
+        {"adjoint_forward", Op::AdjointForward, SMOOTH_LIKE, true, KS, KD,
+         {{'d', u3}, {'s', {-1.125, -0.375}}, {'d', {-THIRD}}}},
+        {"adjoint_inverse", Op::AdjointInverse, SMOOTH_LIKE, false, KD, KS,
+         {{'d', {THIRD}}, {'s', {1.125, 0.375}}, {'d', negated(u3)}}},
+    });
+    // The lane (1, 0) under Zero gives exactly K_s / 2 and -1.125 * K_d; a
+    // complex lane (1 + 2i, 0) gives exactly twice that as imaginary parts.
+    for (Body body : bodies()) {
+        std::vector<std::complex<double>> s = {{1, 2}}, d = {{0, 0}};
+        run<Bior3_9, std::complex<double>>(Op::Forward, body, s, d, BC::Zero);
+        EXPECT_EQ(s[0], std::complex<double>(1.0606601717798212, 2 * 1.0606601717798212)) << body_name(body);
+        EXPECT_EQ(d[0], std::complex<double>(-1.125 * KD, -2.25 * KD)) << body_name(body);
+    }
+}
+
 // A lane of one even sample is only scaled, by the stated factors.
 TEST(Bior3xWorkedValues, LaneOfOneSampleIsOnlyScaled) {
     auto check = []<class W>() {
@@ -283,6 +356,8 @@ TEST(Bior3xWorkedValues, LaneOfOneSampleIsOnlyScaled) {
     };
     check.operator()<Bior3_3>();
     check.operator()<Bior3_5>();
+    check.operator()<Bior3_7>();
+    check.operator()<Bior3_9>();
 }
 
 }  // namespace
