@@ -39,8 +39,8 @@ Conventions (index k of a filter array is tap k, index 0 first):
         d[i] = sign  *  sum_k hp[k] * x[2i + o_d - k]
     i.e. the lifting filters are the bank's arrays time-reversed and shifted.
     sign is -1 (the detail band is the negated convolution detail) for every
-    wavelet here except Bior3_1, whose bank highpass (taps -1, 3, -3, 1 times
-    sqrt2/8) already has the sign of the lifting detail.
+    wavelet here except the Bior3 wavelets, whose bank highpass (nonzero taps
+    -1, 3, -3, 1 times sqrt2/8) already has the sign of the lifting detail.
   * PyWavelets stores dec_lo/dec_hi with the same index order as lp/hp (tap 0
     first); its zero taps may carry a different sign, which is irrelevant
     here. pywt 'bior4.4' is CDF9_7; CDF5_3 is pywt 'bior2.2' with analysis and

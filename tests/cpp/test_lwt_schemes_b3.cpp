@@ -5,10 +5,11 @@
 // scripts/check_lifting_schemes.py checks the same tables without the engine.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "wavelets.hpp"  // first: declares the wavelet types the scheme headers name
@@ -105,7 +106,7 @@ TEST(Bior3xWorkedValues, StatedEquivalentFilters) {
 // Short lanes in exact arithmetic: every target is at an edge, so these pin
 // the extended samples each step reads, every coefficient and both factors.
 
-// The modes whose one- and two-sample extensions repeat the band's samples.
+// The modes that extend a band of one sample by that sample.
 const std::vector<BC> SMOOTH_LIKE = {BC::Periodic, BC::Constant, BC::Symmetric, BC::Reflect, BC::Smooth,
                                      BC::Antireflect};
 
@@ -254,53 +255,76 @@ std::vector<double> negated(std::vector<double> v) {
 
 const double THIRD = 0.3333333333333333, FOUR_NINTHS = 0.4444444444444444;
 
-TEST(Bior3xWorkedValues, Bior3_3OneSamplePerBand) {
-    expect_sequences<Bior3_3>({
-        // Zero: only the offset-0 taps, and the predict's offset-0 tap, act.
+// The four operations of a Bior3 scheme whose last update has the
+// coefficients u3 (the first two steps are common to all four schemes).
+std::vector<Sequence> bior3_sequences(const std::vector<double>& u3) {
+    return {
+        // Zero: only the predict's and the last update's offset-0 taps act.
         {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
         {"inverse", Op::Inverse, {BC::Zero}, true, KD, KS, {{'s', {-FOUR_NINTHS}}, {'d', {1.125}}}},
         {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
         {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
-        // The other taps read the one sample of their band.
-        {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD,
-         {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', {0.08333333333333333, FOUR_NINTHS, -0.08333333333333333}}}},
-    });
-}
-
-TEST(Bior3xWorkedValues, Bior3_5OneSamplePerBand) {
-    const std::vector<double> u3 = {-0.017361111111111112, 0.11805555555555555, FOUR_NINTHS, -0.11805555555555555,
-                                    0.017361111111111112};
-    expect_sequences<Bior3_5>({
-        {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
-        {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
-        {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
-        // Step 3 adds its five products to s[0] one by one, not their sum 4/9.
-        {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD, {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', u3}}},
-        {"inverse", Op::Inverse, SMOOTH_LIKE, true, KD, KS, {{'s', negated(u3)}, {'d', {1.125, 0.375}}, {'s', {THIRD}}}},
-        // The folded edges arrive in increasing index around the target's own tap.
-        {"adjoint_forward", Op::AdjointForward, SMOOTH_LIKE, true, KS, KD,
-         {{'d', u3}, {'s', {-1.125, -0.375}}, {'d', {-THIRD}}}},
-        {"adjoint_inverse", Op::AdjointInverse, SMOOTH_LIKE, false, KD, KS,
-         {{'d', {THIRD}}, {'s', {1.125, 0.375}}, {'d', negated(u3)}}},
-    });
-}
-
-TEST(Bior3xWorkedValues, Bior3_7OneSamplePerBand) {
-    const std::vector<double> u3 = {0.0037977430555555555, -0.032552083333333336, 0.13704427083333334, FOUR_NINTHS,
-                                    -0.13704427083333334,  0.032552083333333336,  -0.0037977430555555555};
-    expect_sequences<Bior3_7>({
-        // A target whose taps are all dropped keeps its value, the sign of a zero included.
-        {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
-        {"inverse", Op::Inverse, {BC::Zero}, true, KD, KS, {{'s', {-FOUR_NINTHS}}, {'d', {1.125}}}},
-        {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
-        {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
+        // Every tap reads the one sample of its band: the last update adds
+        // its products one by one (not their sum 4/9), and in the adjoints the
+        // folded edges arrive in increasing index around the target's own tap.
         {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD, {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', u3}}},
         {"inverse", Op::Inverse, SMOOTH_LIKE, true, KD, KS, {{'s', negated(u3)}, {'d', {1.125, 0.375}}, {'s', {THIRD}}}},
         {"adjoint_forward", Op::AdjointForward, SMOOTH_LIKE, true, KS, KD,
          {{'d', u3}, {'s', {-1.125, -0.375}}, {'d', {-THIRD}}}},
         {"adjoint_inverse", Op::AdjointInverse, SMOOTH_LIKE, false, KD, KS,
          {{'d', {THIRD}}, {'s', {1.125, 0.375}}, {'d', negated(u3)}}},
-    });
+    };
+}
+
+// The table of W, bit for bit, is the scheme the sequences above model: the
+// steps' kinds, offsets and literals, and the scale pair (the sequences alone
+// would miss a literal off by an ulp that the inputs happen to round away).
+template <class W>
+void expect_bior3_table(const std::vector<double>& u3) {
+    using S = LiftingScheme<W>;
+    const int half = int(u3.size() / 2);
+    const std::vector<std::pair<StepKind, std::vector<Tap>>> want = {
+        {StepKind::Update, {{-1, -THIRD}}},
+        {StepKind::Predict, {{0, -1.125}, {1, -0.375}}},
+        {StepKind::Update, [&] {
+             std::vector<Tap> v;
+             for (int k = 0; k < int(u3.size()); ++k) v.push_back({k - half, u3[k]});
+             return v;
+         }()},
+    };
+    ASSERT_EQ(S::steps.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        const LiftingStep& st = S::steps[k];
+        EXPECT_EQ(st.kind, want[k].first) << "step " << k + 1;
+        ASSERT_EQ(st.ntaps, want[k].second.size()) << "step " << k + 1;
+        for (std::size_t j = 0; j < st.ntaps; ++j) {
+            EXPECT_EQ(st.taps[j].offset, want[k].second[j].offset) << "step " << k + 1 << " tap " << j;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(st.taps[j].coeff), std::bit_cast<std::uint64_t>(want[k].second[j].coeff))
+                << "step " << k + 1 << " tap " << j;
+        }
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(S::scale.K_s), std::bit_cast<std::uint64_t>(KS));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(S::scale.K_d), std::bit_cast<std::uint64_t>(KD));
+}
+
+template <class W>
+void expect_bior3(const std::vector<double>& u3) {
+    expect_bior3_table<W>(u3);
+    expect_sequences<W>(bior3_sequences(u3));
+}
+
+TEST(Bior3xWorkedValues, OneSamplePerBand) {
+    expect_bior3<Bior3_3>({0.08333333333333333, FOUR_NINTHS, -0.08333333333333333});
+    expect_bior3<Bior3_5>(
+        {-0.017361111111111112, 0.11805555555555555, FOUR_NINTHS, -0.11805555555555555, 0.017361111111111112});
+    expect_bior3<Bior3_7>({0.0037977430555555555, -0.032552083333333336, 0.13704427083333334, FOUR_NINTHS,
+                           -0.13704427083333334, 0.032552083333333336, -0.0037977430555555555});
+    expect_bior3<Bior3_9>({-0.0008544921875, 0.008924696180555556, -0.044514973958333336, 0.14900716145833334,
+                           FOUR_NINTHS, -0.14900716145833334, 0.044514973958333336, -0.008924696180555556,
+                           0.0008544921875});
+}
+
+TEST(Bior3xWorkedValues, SignedZerosAndExactProducts) {
     // The inverse of (-0.0, +0.0): Zero keeps both zeros; Symmetric reads the
     // extended +0.0 odds and turns the evens zero positive.
     for (Body body : bodies())
@@ -310,25 +334,7 @@ TEST(Bior3xWorkedValues, Bior3_7OneSamplePerBand) {
             EXPECT_TRUE(s[0] == 0 && std::signbit(s[0]) == sign && d[0] == 0 && !std::signbit(d[0]))
                 << mode_name(bc) << " " << body_name(body);
         }
-}
-
-TEST(Bior3xWorkedValues, Bior3_9OneSamplePerBand) {
-    const std::vector<double> u3 = {-0.0008544921875,    0.008924696180555556,  -0.044514973958333336,
-                                    0.14900716145833334, FOUR_NINTHS,           -0.14900716145833334,
-                                    0.044514973958333336, -0.008924696180555556, 0.0008544921875};
-    expect_sequences<Bior3_9>({
-        {"forward", Op::Forward, {BC::Zero}, false, KS, KD, {{'d', {-1.125}}, {'s', {FOUR_NINTHS}}}},
-        {"inverse", Op::Inverse, {BC::Zero}, true, KD, KS, {{'s', {-FOUR_NINTHS}}, {'d', {1.125}}}},
-        {"adjoint_forward", Op::AdjointForward, {BC::Zero}, true, KS, KD, {{'d', {FOUR_NINTHS}}, {'s', {-1.125}}}},
-        {"adjoint_inverse", Op::AdjointInverse, {BC::Zero}, false, KD, KS, {{'s', {1.125}}, {'d', {-FOUR_NINTHS}}}},
-        {"forward", Op::Forward, SMOOTH_LIKE, false, KS, KD, {{'s', {-THIRD}}, {'d', {-1.125, -0.375}}, {'s', u3}}},
-        {"inverse", Op::Inverse, SMOOTH_LIKE, true, KD, KS, {{'s', negated(u3)}, {'d', {1.125, 0.375}}, {'s', {THIRD}}}},
-        {"adjoint_forward", Op::AdjointForward, SMOOTH_LIKE, true, KS, KD,
-         {{'d', u3}, {'s', {-1.125, -0.375}}, {'d', {-THIRD}}}},
-        {"adjoint_inverse", Op::AdjointInverse, SMOOTH_LIKE, false, KD, KS,
-         {{'d', {THIRD}}, {'s', {1.125, 0.375}}, {'d', negated(u3)}}},
-    });
-    // The lane (1, 0) under Zero gives exactly K_s / 2 and -1.125 * K_d; a
+    // The Bior3_9 lane (1, 0) under Zero gives exactly K_s / 2 and -1.125 * K_d; a
     // complex lane (1 + 2i, 0) gives exactly twice that as imaginary parts.
     for (Body body : bodies()) {
         std::vector<std::complex<double>> s = {{1, 2}}, d = {{0, 0}};
