@@ -48,9 +48,9 @@ Conventions (index k of a filter array is tap k, index 0 first):
         d[i] = sign  *  sum_k hp[k] * x[2i + o_d - k]
     i.e. the lifting filters are the bank's arrays time-reversed and shifted.
     sign is -1 (the detail band is the negated convolution detail) for every
-    wavelet here except Bior3_1, whose bank highpass (taps -1, 3, -3, 1 times
-    sqrt2/8) already has the sign of the lifting detail, and Bior4_2, Bior4_4
-    and Bior4_6 (taps 1, -4, 6, -4, 1 times sqrt2/16), likewise.
+    wavelet here except the Bior3 wavelets, whose bank highpass (nonzero taps
+    -1, 3, -3, 1 times sqrt2/8) already has the sign of the lifting detail, and
+    Bior4_2, Bior4_4 and Bior4_6 (taps 1, -4, 6, -4, 1 times sqrt2/16), likewise.
   * PyWavelets stores dec_lo/dec_hi with the same index order as lp/hp (tap 0
     first); its zero taps may carry a different sign, which is irrelevant
     here. pywt 'bior4.4' is CDF9_7; CDF5_3 is pywt 'bior2.2' with analysis and
@@ -488,6 +488,62 @@ FILTER_BANKS = {
                 9, 9, -1, 2, "bior2.8"),
 }
 
+
+# ---------------------------------------------------------------------------
+# The longer Bior3 schemes: all share the update and predict of their first two
+# steps and the scale pair; the last update grows by two taps per wavelet.
+# Their details carry the bank highpass's own sign, as Bior3_1's does, and
+# both outputs sit at half the filter width.
+# ---------------------------------------------------------------------------
+
+_B3_HEAD = [(U, [(-1, "-0.3333333333333333")]),
+            (P, [(0, "-1.125"), (1, "-0.375")])]
+_B3_SCALE = ("2.1213203435596424", "0.47140452079103173")
+SCHEMES.update({
+    "Bior3_3": (_B3_HEAD + [(U, [(-1, "0.08333333333333333"), (0, "0.4444444444444444"),
+                                 (1, "-0.08333333333333333")])], _B3_SCALE),
+    "Bior3_5": (_B3_HEAD + [(U, [(-2, "-0.017361111111111112"), (-1, "0.11805555555555555"),
+                                 (0, "0.4444444444444444"), (1, "-0.11805555555555555"),
+                                 (2, "0.017361111111111112")])], _B3_SCALE),
+    "Bior3_7": (_B3_HEAD + [(U, [(-3, "0.0037977430555555555"), (-2, "-0.032552083333333336"),
+                                 (-1, "0.13704427083333334"), (0, "0.4444444444444444"),
+                                 (1, "-0.13704427083333334"), (2, "0.032552083333333336"),
+                                 (3, "-0.0037977430555555555")])], _B3_SCALE),
+    "Bior3_9": (_B3_HEAD + [(U, [(-4, "-0.0008544921875"), (-3, "0.008924696180555556"),
+                                 (-2, "-0.044514973958333336"), (-1, "0.14900716145833334"),
+                                 (0, "0.4444444444444444"), (1, "-0.14900716145833334"),
+                                 (2, "0.044514973958333336"), (3, "-0.008924696180555556"),
+                                 (4, "0.0008544921875")])], _B3_SCALE),
+})
+REQUIRED += ["Bior3_3", "Bior3_5", "Bior3_7", "Bior3_9"]
+
+_B3_DETAIL = [1, -3, 3, -1]
+EQUIVALENT.update({
+    # Stated as the scaled outputs (over 32*sqrt2 and 4*sqrt2).
+    "Bior3_3": ((1.0, -3, [v / (32 * math.sqrt(2)) for v in [3, -9, -7, 45, 45, -7, -9, 3]]),
+                (1.0, -1, [v / (4 * math.sqrt(2)) for v in _B3_DETAIL]), 1e-15),
+    "Bior3_5": (("Ks", -5, [v / 768 for v in [-5, 15, 19, -97, -26, 350, 350, -26, -97, 19, 15, -5]]),
+                ("Kd", -1, [3 * v / 8 for v in _B3_DETAIL]), 1e-15),
+    "Bior3_7": (("Ks", -7, [v / 24576 for v in _sym([35, -105, -195, 865, 363, -3489, -307, 11025], False)]),
+                ("Kd", -1, [3 * v / 8 for v in _B3_DETAIL]), 1e-15),
+    # Stated to the rounding of the table's products (2e-16).
+    "Bior3_9": ((1.0, -9, _sym([-0.0006797443727836989, 0.002039233118351097, 0.005060319219611981,
+                                -0.020618912641105536, -0.014112787930175844, 0.09913478249423216,
+                                0.012300136269419315, -0.32019196836077857, 0.0020500227115698858,
+                                0.9421257006782068], False)),
+                (1.0, -1, [0.1767766952966369 * v for v in _B3_DETAIL]), 1e-15),
+})
+
+FILTER_BANKS.update({
+    "Bior3_3": (dyadic([3, -9, -7, 45, 45, -7, -9, 3], 64), dyadic([0, 0, -1, 3, -3, 1, 0, 0], 8),
+                4, 4, +1, 3, "bior3.3"),
+    "Bior3_5": (dyadic([-5, 15, 19, -97, -26, 350, 350, -26, -97, 19, 15, -5], 512),
+                dyadic([0, 0, 0, 0, -1, 3, -3, 1, 0, 0, 0, 0], 8), 6, 6, +1, 3, "bior3.5"),
+    "Bior3_7": (dyadic(_sym([35, -105, -195, 865, 363, -3489, -307, 11025], False), 16384),
+                dyadic([0] * 6 + [-1, 3, -3, 1] + [0] * 6, 8), 8, 8, +1, 3, "bior3.7"),
+    "Bior3_9": (dyadic(_sym([-63, 189, 469, -1911, -1308, 9188, 1140, -29676, 190, 87318], False), 131072),
+                dyadic([0] * 8 + [-1, 3, -3, 1] + [0] * 8, 8), 10, 10, +1, 3, "bior3.9"),
+})
 
 # ---------------------------------------------------------------------------
 # Reference lifting (float64, numpy)

@@ -113,6 +113,61 @@ struct LiftingScheme<Bior2_8> {
     static constexpr LiftingScale scale{1.4142135623730951, 0.7071067811865475};
 };
 
+// The update and predict that every longer Bior3 scheme starts with, then a
+// three-tap update: an eight-tap lowpass on x[2i-3..2i+4] and the four-tap
+// highpass on x[2i-1..2i+2] with the filter bank's own sign (as Bior3_1's),
+// which annihilates quadratics.
+template <>
+struct LiftingScheme<Bior3_3> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-1, 0.08333333333333333}, {0, 0.4444444444444444}, {1, -0.08333333333333333}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
+// The Bior3_3 steps with a five-tap last update: a twelve-tap lowpass on
+// x[2i-5..2i+6] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_5> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-2, -0.017361111111111112}, {-1, 0.11805555555555555}, {0, 0.4444444444444444},
+                {1, -0.11805555555555555}, {2, 0.017361111111111112}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
+// The Bior3_3 steps with a seven-tap last update: a sixteen-tap lowpass on
+// x[2i-7..2i+8] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_7> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-3, 0.0037977430555555555}, {-2, -0.032552083333333336}, {-1, 0.13704427083333334},
+                {0, 0.4444444444444444}, {1, -0.13704427083333334}, {2, 0.032552083333333336},
+                {3, -0.0037977430555555555}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
+// The Bior3_3 steps with a nine-tap last update: a twenty-tap lowpass on
+// x[2i-9..2i+10] and the same four-tap highpass, with the filter bank's sign.
+template <>
+struct LiftingScheme<Bior3_9> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, -0.3333333333333333}}),
+        predict({{0, -1.125}, {1, -0.375}}),
+        update({{-4, -0.0008544921875}, {-3, 0.008924696180555556}, {-2, -0.044514973958333336},
+                {-1, 0.14900716145833334}, {0, 0.4444444444444444}, {1, -0.14900716145833334},
+                {2, 0.044514973958333336}, {3, -0.008924696180555556}, {4, 0.0008544921875}}),
+    });
+    static constexpr LiftingScale scale{2.1213203435596424, 0.47140452079103173};
+};
+
 // Bior4_2, Bior4_4 and Bior4_6 share their first two steps (a -0.25 update
 // and a plain-subtraction predict) and the scale pair; the last update sets
 // the lowpass. Highpass on x[2i-1..2i+3], K_d*(1/4, -1, 3/2, -1, 1/4), the

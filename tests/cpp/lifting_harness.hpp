@@ -209,7 +209,8 @@ std::vector<real_t<T>> parts(const std::vector<T>& v) {
 // ends the lifting outputs are
 //   s[i] =        sum_k lp[k] * x[2i + o_a - k]
 //   d[i] = sign * sum_k hp[k] * x[2i + o_d - k]
-// with sign -1 (the negated convolution detail) except for Bior3_1.
+// with sign -1 (the negated convolution detail) except for the Bior3 and Bior4
+// wavelets.
 
 struct Bank {
     std::vector<double> lp, hp;
