@@ -43,4 +43,22 @@ struct LiftingScheme<Daubechies3> {
     static constexpr LiftingScale scale{0.4318799915172828, 2.3154580430707044};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+15], and the
+// highpass reversed and negated, on x[2i-14..2i+1].
+template <>
+struct LiftingScheme<Daubechies8> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -5.7496416120242895}}),
+        update({{0, 0.16881724371813134}, {1, -0.05226920177095057}}),
+        predict({{-2, -7.402106830181955}, {-1, 14.542820993595635}}),
+        update({{2, 0.06090925651315267}, {3, -0.032402073979999425}}),
+        predict({{-4, -2.755698780114625}, {-3, 5.818716489606169}}),
+        update({{4, 0.017974105361684707}, {5, -0.006558218838834172}}),
+        predict({{-6, -0.24728650822838233}, {-5, 1.0505818362730504}}),
+        update({{6, 0.001553789414351813}, {7, -0.00017109570639705225}}),
+        predict({{-7, 0.02724032297212601}}),
+    });
+    static constexpr LiftingScale scale{3.5521621249988424, 0.28151868209008785};
+};
+
 }  // namespace vorl::lwt
