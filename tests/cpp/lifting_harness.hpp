@@ -428,11 +428,15 @@ TYPED_TEST_P(ShippedSchemeTest, EquivalentFiltersAreTheFilterBank) {
 }
 
 // Polynomials of degree below the order give zero details wherever the
-// highpass lies inside the lane, in every mode; degree = order does not.
+// highpass lies inside the lane, in every mode; degree = order does not: its
+// details are the highpass's moment of that order (which, relative to the
+// samples, shrinks fast with the order: 1.5e-10 of 40^10 for Daubechies10).
 TYPED_TEST_P(ShippedSchemeTest, VanishingMoments) {
     using W = TypeParam;
     const Bank b = bank<W>();
     const std::size_t n = 80, c = 40;
+    double moment = 0;
+    for (std::size_t k = 0; k < b.hp.size(); ++k) moment += b.hp[k] * std::pow(double(b.o_d) - double(k), b.order);
     for (BC bc : ALL_MODES)
         for (int p = 0; p <= b.order; ++p) {
             std::vector<double> s(n / 2), d(n / 2);
@@ -447,7 +451,7 @@ TYPED_TEST_P(ShippedSchemeTest, VanishingMoments) {
             if (p < b.order)
                 EXPECT_LE(worst, 1e-13 * scale) << "degree " << p << " " << mode_name(bc);
             else
-                EXPECT_GE(worst, 1e-9 * scale) << "degree " << p << " " << mode_name(bc);
+                EXPECT_NEAR(worst, std::abs(moment), 1e-6 * std::abs(moment)) << "degree " << p << " " << mode_name(bc);
         }
 }
 
