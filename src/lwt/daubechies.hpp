@@ -61,4 +61,23 @@ struct LiftingScheme<Daubechies8> {
     static constexpr LiftingScale scale{3.5521621249988424, 0.28151868209008785};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+17], and the
+// highpass reversed and negated, on x[2i-16..2i+1].
+template <>
+struct LiftingScheme<Daubechies9> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{0, 6.403566670295305}}),
+        predict({{-1, 0.04786204575761497}, {0, -0.15244530713811316}}),
+        update({{1, -16.74952897738888}, {2, 8.813747556220852}}),
+        predict({{-3, 0.034034770791600964}, {-2, -0.059920890003380606}}),
+        update({{3, -7.794655968584667}, {4, 4.1655685616897316}}),
+        predict({{-5, 0.01010588074092833}, {-4, -0.0224419008121378}}),
+        update({{5, -2.0268651728832596}, {6, 0.6803854048209894}}),
+        predict({{-7, 0.0007376145555678709}, {-6, -0.003455176759423576}}),
+        update({{7, -0.14557598070728742}, {8, 0.014516049365916302}}),
+        predict({{-8, -7.355875380102438e-05}}),
+    });
+    static constexpr LiftingScale scale{0.2668064753941648, 3.7480349700008464};
+};
+
 }  // namespace vorl::lwt
