@@ -80,4 +80,25 @@ struct LiftingScheme<Daubechies9> {
     static constexpr LiftingScale scale{0.2668064753941648, 3.7480349700008464};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+19], and the
+// highpass reversed and negated, on x[2i-18..2i+1]. K_s*K_d rounds to
+// 0.9999999999999999, not 1, so a round trip scales by that much.
+template <>
+struct LiftingScheme<Daubechies10> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -7.055732716417224}}),
+        update({{0, 0.1389378752738825}, {1, -0.04407238554739132}}),
+        predict({{-2, -10.19440193244911}, {-1, 18.914132749085173}}),
+        update({{2, 0.058140088646310865}, {3, -0.03456929077752746}}),
+        predict({{-4, -5.701387112469237}, {-3, 9.826670618490892}}),
+        update({{4, 0.02589156679055362}, {5, -0.013421460188166683}}),
+        predict({{-6, -1.3980942189290029}, {-5, 3.3130921707783862}}),
+        update({{6, 0.005878582986396915}, {7, -0.0018124237971251893}}),
+        predict({{-8, -0.08455082915683826}, {-7, 0.43427588308124526}}),
+        update({{8, 0.00035313512038414176}, {9, -3.214121090482601e-05}}),
+        predict({{-9, 0.007695769540244047}}),
+    });
+    static constexpr LiftingScale scale{3.9336655098798, 0.2542158191865573};
+};
+
 }  // namespace vorl::lwt

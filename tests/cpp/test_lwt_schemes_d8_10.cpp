@@ -11,6 +11,8 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -30,9 +32,10 @@ using namespace lifting_support;
 namespace lifting_support {
 template <> Bank bank<Daubechies8>() { return library_bank<Daubechies8>(15, 1, -1, 8); }
 template <> Bank bank<Daubechies9>() { return library_bank<Daubechies9>(17, 1, -1, 9); }
+template <> Bank bank<Daubechies10>() { return library_bank<Daubechies10>(19, 1, -1, 10); }
 }  // namespace lifting_support
 
-using Daubechies8to10Schemes = ::testing::Types<Daubechies8, Daubechies9>;
+using Daubechies8to10Schemes = ::testing::Types<Daubechies8, Daubechies9, Daubechies10>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies8to10, LiftingSchemeTest, Daubechies8to10Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies8to10, ShippedSchemeTest, Daubechies8to10Schemes);
 
@@ -106,4 +109,167 @@ TEST(Daubechies8to10WorkedValues, TwoSampleLaneExtendsByTheSampleItself) {
     };
     check.template operator()<Daubechies8>(false);
     check.template operator()<Daubechies9>(true);
+    check.template operator()<Daubechies10>(false);
+}
+
+namespace {
+
+// The scale pair of a scheme as stated, in both precisions, and the double
+// product K_s * K_d: a round trip of one level multiplies by that product.
+struct ScaleCase {
+    double ks, kd;
+    float ks32, kd32;
+    double product;
+};
+
+template <class W>
+void expect_scale_pair(const ScaleCase& c) {
+    using S = LiftingScheme<W>;
+    EXPECT_EQ(S::scale.K_s * S::scale.K_d, c.product);
+    for (Body body : bodies()) {
+        // One even sample, no odd one: only the scaling acts.
+        for (auto [fwd, inv] : {std::pair{Op::Forward, Op::Inverse}, std::pair{Op::AdjointForward, Op::AdjointInverse}}) {
+            std::vector<double> s = {1.0}, d;
+            run<W, double>(fwd, body, s, d, BC::Periodic);
+            EXPECT_EQ(s[0], c.ks) << op_name(fwd);
+            run<W, double>(inv, body, s, d, BC::Periodic);
+            EXPECT_EQ(s[0], c.product) << op_name(inv);
+            std::vector<float> f = {1.0f}, fd;
+            run<W, float>(fwd, body, f, fd, BC::Periodic);
+            EXPECT_EQ(f[0], c.ks32) << op_name(fwd);
+            f = {1.0f};
+            run<W, float>(inv, body, f, fd, BC::Periodic);
+            EXPECT_EQ(f[0], c.kd32) << op_name(inv);
+        }
+    }
+}
+
+}  // namespace
+
+// Daubechies10's K_s * K_d is 0.9999999999999999 in double (one unit below 1
+// in the last place), so inverse(forward(x)) scales x by that; Daubechies8's
+// and Daubechies9's products are exactly 1.
+TEST(Daubechies8to10WorkedValues, ScalePairAndRoundTripFactor) {
+    expect_scale_pair<Daubechies8>({3.5521621249988424, 0.28151868209008785, 3.5521622f, 0.28151867f, 1.0});
+    expect_scale_pair<Daubechies9>({0.2668064753941648, 3.7480349700008464, 0.2668064832687378f, 3.748034954071045f, 1.0});
+    expect_scale_pair<Daubechies10>({3.9336655098798, 0.2542158191865573, 3.9336655f, 0.2542158f, 0.9999999999999999});
+    // A long lane: the round trip keeps the factor's size of error, no more.
+    std::mt19937 rng(3);
+    for (BC bc : ALL_MODES) {
+        const auto s0 = random_band<double>(rng, 41), d0 = random_band<double>(rng, 40);
+        auto s = s0, d = d0;
+        Engine<Daubechies10, double>::forward(s, d, bc);
+        Engine<Daubechies10, double>::inverse(s, d, bc);
+        for (std::size_t k = 0; k < s.size(); ++k) EXPECT_NEAR(s[k], s0[k], 1e-14) << mode_name(bc);
+        for (std::size_t k = 0; k < d.size(); ++k) EXPECT_NEAR(d[k], d0[k], 1e-14) << mode_name(bc);
+    }
+}
+
+// The boundary mode reaches only the outputs whose filter support leaves the
+// lane: with w the filter width, s[i] with 2i + w - 1 > n - 1 and d[i] with
+// 2i + 1 - (w - 1) < 0. Every other output is bit-identical under all eight
+// modes, in every element type and body.
+TEST(Daubechies8to10WorkedValues, ModeReachesOnlyTheEdgeOutputs) {
+    auto check = [&]<class W>(std::int64_t w) {
+        std::mt19937 rng(9);
+        for_each_type([&]<class T>() {
+            for (std::size_t n : {40, 41, 57, 80})
+                for (Body body : bodies()) {
+                    const auto s0 = random_band<T>(rng, (n + 1) / 2), d0 = random_band<T>(rng, n / 2);
+                    std::vector<T> ws = s0, wd = d0;
+                    run<W, T>(Op::Forward, body, ws, wd, BC::Zero);
+                    for (BC bc : ALL_MODES) {
+                        auto s = s0, d = d0;
+                        run<W, T>(Op::Forward, body, s, d, bc);
+                        for (std::int64_t i = 0; i < std::int64_t(s.size()); ++i)
+                            if (2 * i + w - 1 <= std::int64_t(n) - 1)
+                                EXPECT_TRUE(bits_equal(std::vector<T>{s[i]}, std::vector<T>{ws[i]}))
+                                    << type_name<T>() << " n=" << n << " s[" << i << "] " << mode_name(bc);
+                        for (std::int64_t i = 0; i < std::int64_t(d.size()); ++i)
+                            if (2 * i + 1 - (w - 1) >= 0)
+                                EXPECT_TRUE(bits_equal(std::vector<T>{d[i]}, std::vector<T>{wd[i]}))
+                                    << type_name<T>() << " n=" << n << " d[" << i << "] " << mode_name(bc);
+                    }
+                }
+        });
+    };
+    check.template operator()<Daubechies8>(16);
+    check.template operator()<Daubechies9>(18);
+    check.template operator()<Daubechies10>(20);
+}
+
+// One sample per band under Zero: only the taps that read index 0 act, each a
+// separately rounded multiply and add (a boundary pass), except a one-target
+// interior, which the portable body fuses and the AVX2 body leaves to its
+// unfused tail. Each case gives the result for one component (x0 = evens,
+// x1 = odds on entry); complex samples run it on both parts.
+TEST(Daubechies8to10WorkedValues, OneSamplePerBandUnderZero) {
+    for_each_type([&]<class T>() {
+        using R = real_t<T>;
+        auto rr = [](double v) { return static_cast<R>(v); };
+        auto mad = [](R t, R x, R c, bool fused) {
+            if (fused) return std::fma(x, c, t);
+            const R p = x * c;
+            return t + p;
+        };
+        struct Case {
+            const char* name;
+            void (*run)(Op, Body, std::vector<T>&, std::vector<T>&, BC);
+            Op op;
+            std::function<std::pair<R, R>(R, R, bool)> want;  // (x0, x1, fused) -> (evens, odds)
+        };
+        const Case cases[] = {
+            // Daubechies8 forward: step 1 (an interior of one target), then
+            // the offset-0 tap of step 2; every other tap reads past a band.
+            {"Daubechies8", run<Daubechies8, T>, Op::Forward,
+             [&](R x0, R x1, bool fused) {
+                 const R d = mad(x1, x0, rr(-5.7496416120242895), fused);
+                 const R s = mad(x0, d, rr(0.16881724371813134), false);
+                 return std::pair{s * rr(3.5521621249988424), d * rr(0.28151868209008785)};
+             }},
+            // Daubechies9 forward: step 1 adds its offset-0 tap to evens[0],
+            // step 2 its offset-0 tap to odds[0]; no interior.
+            {"Daubechies9", run<Daubechies9, T>, Op::Forward,
+             [&](R x0, R x1, bool) {
+                 const R s = mad(x0, x1, rr(6.403566670295305), false);
+                 const R d = mad(x1, s, rr(-0.15244530713811316), false);
+                 return std::pair{s * rr(0.2668064753941648), d * rr(3.7480349700008464)};
+             }},
+            // Daubechies10 adjoint_forward: scaling first, then transposed
+            // step 2 (its offset-0 tap, into the odds) and transposed step 1.
+            {"Daubechies10", run<Daubechies10, T>, Op::AdjointForward,
+             [&](R x0, R x1, bool) {
+                 R s = x0 * rr(3.9336655098798), d = x1 * rr(0.2542158191865573);
+                 d = mad(d, s, rr(0.1389378752738825), false);
+                 s = mad(s, d, rr(-7.055732716417224), false);
+                 return std::pair{s, d};
+             }},
+            // Daubechies10 adjoint_inverse: negated transposed steps 1 and 2,
+            // then scaling with the pair swapped; evens 1 and odds 0 give
+            // (K_d, -0.1389378752738825 * K_s).
+            {"Daubechies10", run<Daubechies10, T>, Op::AdjointInverse,
+             [&](R x0, R x1, bool) {
+                 const R s = mad(x0, x1, rr(7.055732716417224), false);
+                 const R d = mad(x1, s, rr(-0.1389378752738825), false);
+                 return std::pair{s * rr(0.2542158191865573), d * rr(3.9336655098798)};
+             }},
+        };
+        const double inputs[][4] = {{1, 0, 0.5, -0.25}, {0.3, -0.7, -1.1, 0.9}};  // re x0, re x1, im x0, im x1
+        for (const Case& c : cases)
+            for (const auto& in : inputs)
+                for (Body body : bodies()) {
+                    std::vector<T> s = {make<T>(in[0], in[2])}, d = {make<T>(in[1], in[3])};
+                    c.run(c.op, body, s, d, BC::Zero);
+                    const bool fused = body == Body::Portable;
+                    const auto [re_s, re_d] = c.want(rr(in[0]), rr(in[1]), fused);
+                    std::vector<R> want_s = {re_s}, want_d = {re_d};
+                    if constexpr (!std::is_same_v<T, R>) {
+                        const auto [im_s, im_d] = c.want(rr(in[2]), rr(in[3]), fused);
+                        want_s.push_back(im_s), want_d.push_back(im_d);
+                    }
+                    EXPECT_TRUE(bits_equal(parts(s), want_s) && bits_equal(parts(d), want_d))
+                        << c.name << " " << op_name(c.op) << " " << type_name<T>() << " " << body_name(body)
+                        << " x0=" << in[0];
+                }
+    });
 }
