@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
