@@ -488,6 +488,107 @@ FILTER_BANKS = {
                 9, 9, -1, 2, "bior2.8"),
 }
 
+# Daubechies8, Daubechies9, Daubechies10: the schemes typed a second time, and
+# the filter banks (analysis lowpass as published, tap 0 first). Their
+# equivalent filters are stated as the filter bank's (check (b)); the bounds
+# the schemes' documentation gives for the exactly multiplied-out filters are
+# checked by check_exact_products.
+SCHEMES.update({
+    "Daubechies8": ([(P, [(0, "-5.7496416120242895")]),
+                     (U, [(0, "0.16881724371813134"), (1, "-0.05226920177095057")]),
+                     (P, [(-2, "-7.402106830181955"), (-1, "14.542820993595635")]),
+                     (U, [(2, "0.06090925651315267"), (3, "-0.032402073979999425")]),
+                     (P, [(-4, "-2.755698780114625"), (-3, "5.818716489606169")]),
+                     (U, [(4, "0.017974105361684707"), (5, "-0.006558218838834172")]),
+                     (P, [(-6, "-0.24728650822838233"), (-5, "1.0505818362730504")]),
+                     (U, [(6, "0.001553789414351813"), (7, "-0.00017109570639705225")]),
+                     (P, [(-7, "0.02724032297212601")])],
+                    ("3.5521621249988424", "0.28151868209008785")),
+    "Daubechies9": ([(U, [(0, "6.403566670295305")]),
+                     (P, [(-1, "0.04786204575761497"), (0, "-0.15244530713811316")]),
+                     (U, [(1, "-16.74952897738888"), (2, "8.813747556220852")]),
+                     (P, [(-3, "0.034034770791600964"), (-2, "-0.059920890003380606")]),
+                     (U, [(3, "-7.794655968584667"), (4, "4.1655685616897316")]),
+                     (P, [(-5, "0.01010588074092833"), (-4, "-0.0224419008121378")]),
+                     (U, [(5, "-2.0268651728832596"), (6, "0.6803854048209894")]),
+                     (P, [(-7, "0.0007376145555678709"), (-6, "-0.003455176759423576")]),
+                     (U, [(7, "-0.14557598070728742"), (8, "0.014516049365916302")]),
+                     (P, [(-8, "-7.355875380102438e-05")])],
+                    ("0.2668064753941648", "3.7480349700008464")),
+    "Daubechies10": ([(P, [(0, "-7.055732716417224")]),
+                      (U, [(0, "0.1389378752738825"), (1, "-0.04407238554739132")]),
+                      (P, [(-2, "-10.19440193244911"), (-1, "18.914132749085173")]),
+                      (U, [(2, "0.058140088646310865"), (3, "-0.03456929077752746")]),
+                      (P, [(-4, "-5.701387112469237"), (-3, "9.826670618490892")]),
+                      (U, [(4, "0.02589156679055362"), (5, "-0.013421460188166683")]),
+                      (P, [(-6, "-1.3980942189290029"), (-5, "3.3130921707783862")]),
+                      (U, [(6, "0.005878582986396915"), (7, "-0.0018124237971251893")]),
+                      (P, [(-8, "-0.08455082915683826"), (-7, "0.43427588308124526")]),
+                      (U, [(8, "0.00035313512038414176"), (9, "-3.214121090482601e-05")]),
+                      (P, [(-9, "0.007695769540244047")])],
+                     ("3.9336655098798", "0.2542158191865573")),
+})
+REQUIRED += ["Daubechies8", "Daubechies9", "Daubechies10"]
+FILTER_BANKS.update({
+    "Daubechies8": (*orthogonal([-0.00011747678412476953, 0.0006754494064505693, -0.00039174037337694705,
+                                 -0.004870352993451574, 0.008746094047405777, 0.013981027917398282,
+                                 -0.044088253930794755, -0.017369301001807547, 0.12874742662047847,
+                                 0.0004724845739132828, -0.2840155429615469, -0.015829105256349306,
+                                 0.5853546836542067, 0.6756307362972898, 0.31287159091429995,
+                                 0.05441584224310401]), 15, 1, -1, 8, "db8"),
+    "Daubechies9": (*orthogonal([3.93473203162716e-05, -0.0002519631889427101, 0.00023038576352319597,
+                                 0.0018476468830562265, -0.00428150368246343, -0.004723204757751397,
+                                 0.022361662123679096, 0.00025094711483145197, -0.06763282906132997,
+                                 0.03072568147933338, 0.14854074933810638, -0.09684078322297646,
+                                 -0.2932737832791749, 0.13319738582500756, 0.6572880780513005,
+                                 0.6048231236901112, 0.24383467461259034, 0.038077947363878345]),
+                    17, 1, -1, 9, "db9"),
+    "Daubechies10": (*orthogonal([-1.3264202894521244e-05, 9.358867032006959e-05, -0.00011646685512928545,
+                                  -0.0006858566949597116, 0.001992405295185056, 0.001395351747052901,
+                                  -0.010733175483330575, 0.0036065535669561697, 0.033212674059341,
+                                  -0.029457536821875813, -0.07139414716639708, 0.09305736460357235,
+                                  0.12736934033579325, -0.19594627437737705, -0.24984642432731538,
+                                  0.2811723436605775, 0.6884590394536035, 0.5272011889317256,
+                                  0.1881768000776915, 0.026670057900555554]), 19, 1, -1, 10, "db10"),
+})
+
+# The scheme multiplied out exactly (rational arithmetic on the stored
+# literals) against the filter bank: (lowpass bound, highpass bound), each
+# either ("abs", tolerance) or ("ulp", units in the last place of the bank's
+# tap).
+EXACT_PRODUCT_BOUNDS = {
+    "Daubechies9": (("abs", 1e-15), ("abs", 1e-15)),
+    "Daubechies10": (("ulp", 4.5), ("ulp", 5.5)),
+}
+
+
+def check_exact_products(tables):
+    for name, bounds in EXACT_PRODUCT_BOUNDS.items():
+        if name not in tables:
+            continue
+        table = tables[name]
+        steps = [(kind, [(o, Fraction(float(c))) for o, c in taps]) for kind, taps in table["steps"]]
+        ks, kd = (Fraction(float(v)) for v in table["scale"])
+        low, high = exact_filters(steps, ks, kd, n=24)  # lane of 48: no filter wraps
+        lp, hp, o_a, o_d, sign, _, _ = FILTER_BANKS[name]
+        worst = []
+        for what, f, arr, off, sg, (kind, bound) in (("lowpass", low, lp, o_a, 1, bounds[0]),
+                                                     ("highpass", high, hp, o_d, sign, bounds[1])):
+            want = {off - k: sg * v for k, v in enumerate(arr)}
+            err = 0.0
+            for m in set(f) | set(want):
+                exact = f.get(m, (Fraction(0), Fraction(0)))[0]
+                w = want.get(m, 0.0)
+                e = abs(float(exact - Fraction(w)))
+                if kind == "ulp":
+                    e = e / math.ulp(w) if w else (math.inf if exact else 0.0)
+                err = max(err, e)
+            worst.append(f"{what} {err:.3g}{' ulp' if kind == 'ulp' else ''}")
+            if err > bound:
+                fail(f"{name}: exactly multiplied-out {what} misses the filter bank by {err:.3g} "
+                     f"({'units in the last place' if kind == 'ulp' else 'absolute'}, bound {bound})")
+        print(f"{name}: exact equivalent filters against the filter bank: {', '.join(worst)}")
+
 
 # ---------------------------------------------------------------------------
 # The longer Bior3 schemes: all share the update and predict of their first two
@@ -702,15 +803,20 @@ def check_moments(name, table, high):
         rel = worst / scale
         if p < order and rel > 1e-13:
             fail(f"{name}: detail of a degree-{p} polynomial does not vanish (relative {rel:.2e})")
-        # Degree = order: every interior detail is the filter's order-th
-        # moment sum_m high[m] * m^p (the lower powers cancel), which is small
-        # against the samples for long filters (720 * |tap| against 48^6 for
-        # Bior6_8), so it is compared with that moment, not with the samples.
-        moment = abs(sum(v * float(m) ** p for m, v in high.items()))
-        if p == order and (moment < 1e-6 * sum(abs(v) for v in high.values())
-                           or any(abs(abs(d[i]) - moment) > 1e-6 * moment for i in interior)):
-            fail(f"{name}: detail of a degree-{p} polynomial is not the filter's moment {moment:.3e} "
-                 f"(largest {worst:.3e}); the order {order} check is vacuous or wrong")
+        if p == order:
+            # Every detail is the filter bank highpass's moment of this order,
+            # within the rounding allowed above; relative to the samples that
+            # moment shrinks fast with the order (about 1e-11 of the scale for
+            # Daubechies10), so it is compared with the allowance, not the scale.
+            hp, o_d = FILTER_BANKS[name][1], FILTER_BANKS[name][3]
+            moment = abs(sum(v * float(o_d - k) ** p for k, v in enumerate(hp)))
+            allowance = 1e-13 * scale
+            if moment < 10 * allowance:
+                fail(f"{name}: the degree-{p} moment {moment:.3e} is within rounding ({allowance:.1e}); "
+                     f"the order {order} check is vacuous")
+            if abs(worst - moment) > allowance:
+                fail(f"{name}: detail of a degree-{p} polynomial is {worst!r}, not the highpass's moment "
+                     f"{moment!r}")
     return len(interior)
 
 
@@ -951,6 +1057,7 @@ def main():
         if name in tables:
             check_stated_exactly(name, tables[name])
     check_mutations(tables)
+    check_exact_products(tables)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

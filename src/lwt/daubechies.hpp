@@ -105,4 +105,62 @@ struct LiftingScheme<Daubechies7> {
     static constexpr LiftingScale scale{0.2990107075852974, 3.3443618393322407};
 };
 
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+15], and the
+// highpass reversed and negated, on x[2i-14..2i+1].
+template <>
+struct LiftingScheme<Daubechies8> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -5.7496416120242895}}),
+        update({{0, 0.16881724371813134}, {1, -0.05226920177095057}}),
+        predict({{-2, -7.402106830181955}, {-1, 14.542820993595635}}),
+        update({{2, 0.06090925651315267}, {3, -0.032402073979999425}}),
+        predict({{-4, -2.755698780114625}, {-3, 5.818716489606169}}),
+        update({{4, 0.017974105361684707}, {5, -0.006558218838834172}}),
+        predict({{-6, -0.24728650822838233}, {-5, 1.0505818362730504}}),
+        update({{6, 0.001553789414351813}, {7, -0.00017109570639705225}}),
+        predict({{-7, 0.02724032297212601}}),
+    });
+    static constexpr LiftingScale scale{3.5521621249988424, 0.28151868209008785};
+};
+
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+17], and the
+// highpass reversed and negated, on x[2i-16..2i+1].
+template <>
+struct LiftingScheme<Daubechies9> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{0, 6.403566670295305}}),
+        predict({{-1, 0.04786204575761497}, {0, -0.15244530713811316}}),
+        update({{1, -16.74952897738888}, {2, 8.813747556220852}}),
+        predict({{-3, 0.034034770791600964}, {-2, -0.059920890003380606}}),
+        update({{3, -7.794655968584667}, {4, 4.1655685616897316}}),
+        predict({{-5, 0.01010588074092833}, {-4, -0.0224419008121378}}),
+        update({{5, -2.0268651728832596}, {6, 0.6803854048209894}}),
+        predict({{-7, 0.0007376145555678709}, {-6, -0.003455176759423576}}),
+        update({{7, -0.14557598070728742}, {8, 0.014516049365916302}}),
+        predict({{-8, -7.355875380102438e-05}}),
+    });
+    static constexpr LiftingScale scale{0.2668064753941648, 3.7480349700008464};
+};
+
+// Equivalent analysis filters: the lowpass reversed, on x[2i..2i+19], and the
+// highpass reversed and negated, on x[2i-18..2i+1]. K_s*K_d rounds to
+// 0.9999999999999999, not 1, so a round trip scales by that much.
+template <>
+struct LiftingScheme<Daubechies10> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        predict({{0, -7.055732716417224}}),
+        update({{0, 0.1389378752738825}, {1, -0.04407238554739132}}),
+        predict({{-2, -10.19440193244911}, {-1, 18.914132749085173}}),
+        update({{2, 0.058140088646310865}, {3, -0.03456929077752746}}),
+        predict({{-4, -5.701387112469237}, {-3, 9.826670618490892}}),
+        update({{4, 0.02589156679055362}, {5, -0.013421460188166683}}),
+        predict({{-6, -1.3980942189290029}, {-5, 3.3130921707783862}}),
+        update({{6, 0.005878582986396915}, {7, -0.0018124237971251893}}),
+        predict({{-8, -0.08455082915683826}, {-7, 0.43427588308124526}}),
+        update({{8, 0.00035313512038414176}, {9, -3.214121090482601e-05}}),
+        predict({{-9, 0.007695769540244047}}),
+    });
+    static constexpr LiftingScale scale{3.9336655098798, 0.2542158191865573};
+};
+
 }  // namespace vorl::lwt

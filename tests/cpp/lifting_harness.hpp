@@ -429,11 +429,17 @@ TYPED_TEST_P(ShippedSchemeTest, EquivalentFiltersAreTheFilterBank) {
 }
 
 // Polynomials of degree below the order give zero details wherever the
-// highpass lies inside the lane, in every mode; degree = order does not.
+// highpass lies inside the lane, in every mode; degree = order does not: its
+// details are the highpass's moment of that order, within the same rounding
+// allowance (relative to the samples that moment shrinks fast with the
+// order: 1.5e-10 of 40^10 for Daubechies10, so it must not be compared with a
+// fixed fraction of them).
 TYPED_TEST_P(ShippedSchemeTest, VanishingMoments) {
     using W = TypeParam;
     const Bank b = bank<W>();
     const std::size_t n = 80, c = 40;
+    double moment = 0;
+    for (std::size_t k = 0; k < b.hp.size(); ++k) moment += b.hp[k] * std::pow(double(b.o_d) - double(k), b.order);
     for (BC bc : ALL_MODES)
         for (int p = 0; p <= b.order; ++p) {
             std::vector<double> s(n / 2), d(n / 2);
@@ -445,10 +451,12 @@ TYPED_TEST_P(ShippedSchemeTest, VanishingMoments) {
                 if (lo >= 0 && hi < std::int64_t(n)) worst = std::max(worst, std::abs(d[i]));
             }
             const double scale = std::pow(double(c), p);
-            if (p < b.order)
+            if (p < b.order) {
                 EXPECT_LE(worst, 1e-13 * scale) << "degree " << p << " " << mode_name(bc);
-            else
-                EXPECT_GE(worst, 1e-9 * scale) << "degree " << p << " " << mode_name(bc);
+            } else {
+                EXPECT_GE(std::abs(moment), 10 * 1e-13 * scale) << "degree " << p << ": vacuous";
+                EXPECT_NEAR(worst, std::abs(moment), 1e-13 * scale) << "degree " << p << " " << mode_name(bc);
+            }
         }
 }
 
