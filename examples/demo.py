@@ -55,26 +55,23 @@ def lift_image():
     y = rng.standard_normal(img.shape)
     level = 4
     print("Lifting a {}x{} synthetic image, {} levels".format(img.shape[0], img.shape[1], level))
-    for w in (W.CDF5_3, W.Bior2_2, W.CDF9_7, W.Daubechies2, W.Symlet4):
-        for bc in (B.Symmetric, B.Periodic, B.Zero):
-            try:
-                c = vorl.lwt(w, img, bc=bc, level=level)
-            except NotImplementedError as e:
-                print("  {}: {}".format(w, e))
-                break
-            r = vorl.ilwt(w, c, bc=bc, level=level)
-            err = np.max(np.abs(r - img))
-            # <lwt(x), y> against <x, lwt_adj(y)>
-            lhs = np.vdot(c, y)
-            rhs = np.vdot(img, vorl.lwt_adj(w, y, bc=bc, level=level))
-            details = np.ones(c.shape, bool)
-            a0, a1 = approximation_block(c.shape, level)
-            details[:a0, :a1] = False
-            d = np.abs(c[details])
-            small = np.count_nonzero(d < 1e-3 * np.abs(c).max())
-            print("  {:<20}{:<30} max reconstruction error {:.2e}, inner products {:+.10f} / {:+.10f}, "
-                  "{:.1f}% of {} detail coefficients near zero".format(
-                      repr(w), repr(bc), err, lhs, rhs, 100.0 * small / d.size, d.size))
+    wavelets = [getattr(W, k) for k in W.__dict__ if not k.startswith("_") and k != "width"]
+    cases = [(W.CDF9_7, bc) for bc in (B.Periodic, B.Zero)] + [(w, B.Symmetric) for w in wavelets]
+    for w, bc in cases:
+        c = vorl.lwt(w, img, bc=bc, level=level)
+        r = vorl.ilwt(w, c, bc=bc, level=level)
+        err = np.max(np.abs(r - img))
+        # <lwt(x), y> against <x, lwt_adj(y)>
+        lhs = np.vdot(c, y)
+        rhs = np.vdot(img, vorl.lwt_adj(w, y, bc=bc, level=level))
+        details = np.ones(c.shape, bool)
+        a0, a1 = approximation_block(c.shape, level)
+        details[:a0, :a1] = False
+        d = np.abs(c[details])
+        small = np.count_nonzero(d < 1e-3 * np.abs(c).max())
+        print("  {:<22}{:<30} max reconstruction error {:.2e}, inner products {:+.10f} / {:+.10f}, "
+              "{:.1f}% of {} detail coefficients near zero".format(
+                  repr(w), repr(bc), err, lhs, rhs, 100.0 * small / d.size, d.size))
     print()
 
 

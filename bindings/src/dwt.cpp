@@ -106,8 +106,8 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
 template <class T, Direction Op>
 PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
                          const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    return same_shape_entry<T, Op>(
-        std::move(x), std::move(out), axes, level, [] {}, [&] { return dwt_per_record<T>(w); });
+    return same_shape_entry<T, Op>(std::move(x), std::move(out), axes, level,
+                                   [&] { return dwt_per_record<T>(w); });
 }
 
 // ---------------------------------------------------------------------------

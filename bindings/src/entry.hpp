@@ -110,11 +110,10 @@ void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const std::
 
 // The frame of the same-shape functions (lifting and periodic DWT): axes,
 // the output of x's shape (the caller's, checked, or a new one), then the
-// transform. `before_output` runs once the arguments are checked and before
-// any output exists.
-template <class T, Direction Op, class BeforeOutput, class MakeRecord>
+// transform.
+template <class T, Direction Op, class MakeRecord>
 PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const std::optional<ValOrVec>& axes,
-                           std::uint64_t level, const BeforeOutput& before_output, const MakeRecord& make_record) {
+                           std::uint64_t level, const MakeRecord& make_record) {
     const std::vector<std::uint64_t> shape = x.shape();
     const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
     if (out) {
@@ -124,7 +123,6 @@ PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const 
                                                  format_shape(out_shape), format_shape(shape)));
         check_output_layout(*out);
     }
-    before_output();
     ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
     if (!x.empty()) transform_into<T, Op>(x, output, axis_list, level, make_record);
     return output.new_ref().release();

@@ -11,17 +11,6 @@ namespace vorl::py {
 
 namespace {
 
-// The operation of the dispatch tables that the driver entry of `Op` applies.
-template <class T, Direction Op>
-lwt::LiftingFn<T> applied_operation(Wavelet w) {
-    const lwt::LwtDispatch<T>& d = lwt::lwt_dispatch<T>();
-    const std::size_t k = index_of(w);
-    if constexpr (Op == Direction::Forward) return d.forward[k];
-    else if constexpr (Op == Direction::Inverse) return d.inverse[k];
-    else if constexpr (Op == Direction::AdjForward) return d.adjoint_forward[k];
-    else return d.adjoint_inverse[k];
-}
-
 // The record of one call: the wavelet's four lifting operations for T, its
 // width and the call's boundary mode.
 template <class T>
@@ -36,14 +25,8 @@ lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
 template <class T, Direction Op>
 PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                     const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    return same_shape_entry<T, Op>(
-        std::move(x), std::move(out), axes, level,
-        [&] {
-            if (!applied_operation<T, Op>(w))
-                throw_error(PyExc_NotImplementedError,
-                            format("lifting transform of Wavelet.{} is not implemented yet", name_of(w)));
-        },
-        [&] { return lifting_record<T>(w, bc); });
+    return same_shape_entry<T, Op>(std::move(x), std::move(out), axes, level,
+                                   [&] { return lifting_record<T>(w, bc); });
 }
 
 constexpr Param LWT_POS[] = {param::WAVELET, param::X};

@@ -1,5 +1,5 @@
 // Per-element-type dispatch tables of the lifting operations, indexed by the
-// Wavelet discriminant. An entry is null while the wavelet has no scheme.
+// Wavelet discriminant.
 #pragma once
 
 #include <array>

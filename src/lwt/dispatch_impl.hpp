@@ -1,6 +1,7 @@
-// Builds a dispatch table over all wavelet types: the engine's operation where
-// the wavelet has a lifting scheme, null otherwise. Included by one .cpp per
-// element type so the instantiations compile in parallel.
+// Builds a dispatch table over all wavelet types: the engine's operations of
+// each wavelet's lifting scheme. Every wavelet has one, so no entry is null.
+// Included by one .cpp per element type so the instantiations compile in
+// parallel.
 #pragma once
 
 #include <complex>
@@ -16,21 +17,16 @@
 
 namespace vorl::lwt {
 
+static_assert(std::apply([](auto... w) { return (HasLiftingScheme<decltype(w)> && ...); }, WaveletTypes{}),
+              "every wavelet has a lifting scheme");
+
 template <class T>
 LwtDispatch<T> make_lwt_dispatch() {
     LwtDispatch<T> d{};
-    d.forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
-        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::forward; else return nullptr;
-    });
-    d.inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
-        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::inverse; else return nullptr;
-    });
-    d.adjoint_forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
-        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::adjoint_forward; else return nullptr;
-    });
-    d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
-        if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::adjoint_inverse; else return nullptr;
-    });
+    d.forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::forward; });
+    d.inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::inverse; });
+    d.adjoint_forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_forward; });
+    d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_inverse; });
     return d;
 }
 

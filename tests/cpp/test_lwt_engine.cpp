@@ -60,18 +60,21 @@ using EngineSchemes = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, T
                                        Daubechies2, Daubechies3, Symlet4, Symlet5, Coiflet2, Bior1_3, Bior3_1, Bior1_5>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingSchemeTest, EngineSchemes);
 
-TEST(LwtDispatch, EntriesFollowSchemePresence) {
+// Every wavelet's entries are its scheme's engine operations, in the
+// discriminant's place.
+TEST(LwtDispatch, EntriesAreEachWaveletsEngine) {
     for_each_type([&]<class T>() {
         const auto& t = lwt_dispatch<T>();
-        const auto has = per_wavelet_table<bool>([]<class W>() { return HasLiftingScheme<W>; });
-        for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
-            EXPECT_EQ(t.forward[k] != nullptr, has[k]) << WAVELET_NAMES[k];
-            EXPECT_EQ(t.inverse[k] != nullptr, has[k]) << WAVELET_NAMES[k];
-            EXPECT_EQ(t.adjoint_forward[k] != nullptr, has[k]) << WAVELET_NAMES[k];
-            EXPECT_EQ(t.adjoint_inverse[k] != nullptr, has[k]) << WAVELET_NAMES[k];
-        }
+        const auto fwd = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::forward; });
+        const auto inv = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::inverse; });
+        const auto af = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_forward; });
+        const auto ai = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_inverse; });
+        EXPECT_EQ(t.forward, fwd);
+        EXPECT_EQ(t.inverse, inv);
+        EXPECT_EQ(t.adjoint_forward, af);
+        EXPECT_EQ(t.adjoint_inverse, ai);
         EXPECT_EQ(t.forward[index_of(Wavelet::CDF5_3)], (&Engine<CDF5_3, T>::forward));
-        EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Bior2_2)], (&Engine<Bior2_2, T>::adjoint_inverse));
+        EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Daubechies10)], (&Engine<Daubechies10, T>::adjoint_inverse));
     });
 }
 

@@ -12,17 +12,6 @@ W = m.Wavelet
 B = m.BoundaryCondition
 
 
-def lifting_ready():
-    try:
-        m.lwt(W.CDF5_3, np.zeros(4))
-        m.ilwt(W.CDF5_3, np.zeros(4))
-    except NotImplementedError:
-        return False
-    return True
-
-
-needs_engine = pytest.mark.skipif(not lifting_ready(), reason="CDF5_3 lifting scheme not built yet")
-
 ALREADY = "array borrow refused: the array is already borrowed"
 READ_ONLY = "array borrow refused: the array is not writeable"
 
@@ -70,7 +59,6 @@ def test_read_only_out_is_refused(capfd):
     assert READ_ONLY in capfd.readouterr().err
 
 
-@needs_engine
 def test_arrays_are_reusable_after_refusal_and_errors():
     x = np.random.default_rng(0).standard_normal((4, 6))
     out = np.zeros((4, 6))
@@ -88,7 +76,6 @@ def test_arrays_are_reusable_after_refusal_and_errors():
     assert m.lwt(W.CDF5_3, out, out=x[::-1]) is not None
 
 
-@needs_engine
 def test_disjoint_views_and_shared_reads():
     base = np.random.default_rng(1).standard_normal(32)
     x, out = base[:16], base[16:]
@@ -97,7 +84,6 @@ def test_disjoint_views_and_shared_reads():
     np.testing.assert_array_equal(out, expected)
 
 
-@needs_engine
 def test_threads_match_serial_results():
     rng = np.random.default_rng(2)
     shared = rng.standard_normal((64, 48))  # read by every thread at once
@@ -131,7 +117,6 @@ def test_threads_match_serial_results():
             np.testing.assert_array_equal(b, serial[k][1])
 
 
-@needs_engine
 def test_other_threads_run_while_a_transform_runs():
     """While one thread is inside a transform, the main thread runs Python code:
     it sees the running call's write borrow (its read of `out` is refused)."""

@@ -16,20 +16,6 @@ FUNCS = [m.lwt, m.ilwt, m.lwt_adj, m.ilwt_adj]
 SHAPES = [(1,), (2,), (3,), (4,), (17,), (5, 7), (4, 1, 6), (3, 4, 2, 5)]
 
 
-def available(w):
-    try:
-        for f in FUNCS:
-            f(w, np.zeros(4))
-    except NotImplementedError:
-        return False
-    return True
-
-
-def need(w):
-    if not available(w):
-        pytest.skip("lifting scheme of {!r} not built yet".format(w))
-
-
 def tol(dtype):
     return support.tol(dtype, 2e-5, 1e-12)
 
@@ -62,7 +48,6 @@ def levels_for(w, shape):
 @pytest.mark.parametrize("bc", MODES, ids=repr)
 @pytest.mark.parametrize("w", ALL_WAVELETS, ids=repr)
 def test_round_trip_and_adjoints(w, bc):
-    need(w)
     for dtype in DTYPES:
         t = tol(dtype)
         for k, shape in enumerate(SHAPES):
@@ -84,7 +69,6 @@ def test_round_trip_and_adjoints(w, bc):
 
 @pytest.mark.parametrize("w", [W.CDF5_3, W.Bior2_2], ids=repr)
 def test_axes_subsets(w):
-    need(w)
     x = random((6, 9, 5), np.float64, 3)
     y = random((6, 9, 5), np.float64, 4)
     cases = [(None, [0, 1, 2]), (0, [0]), (-1, [2]), ([0, 2], [0, 2]), ([2, 0, 2], [0, 2]),
@@ -104,7 +88,6 @@ def test_axes_subsets(w):
 @pytest.mark.parametrize("w", [W.CDF5_3, W.Bior2_2], ids=repr)
 def test_transform_is_one_dimensional_along_axis(w):
     """Along one axis, each lane is transformed on its own."""
-    need(w)
     x = random((7, 10), np.float64, 5)
     c = m.lwt(w, x, axes=1, level=2)
     for i in range(7):
@@ -115,7 +98,6 @@ def test_an_axis_of_length_two_halves_to_one():
     """A lifting level takes no pass along an axis of length 2 but halves it,
     so level 2 of a (2, 5) array works on the block (1, 3): row 0 only."""
     w = W.CDF5_3
-    need(w)
     x = random((2, 5), np.float64, 6)
     c1, c2 = m.lwt(w, x, level=1), m.lwt(w, x, level=2)
     np.testing.assert_array_equal(c2[0, :3], m.lwt(w, c1[0, :3], level=1))
@@ -126,7 +108,6 @@ def test_an_axis_of_length_two_halves_to_one():
 @pytest.mark.parametrize("dtype", DTYPES)
 def test_layouts_of_x_and_out(dtype):
     w = W.CDF5_3
-    need(w)
     base = random((8, 10, 6), dtype, 7)
     expected = {f: f(w, base, bc=B.Smooth) for f in FUNCS}
     inputs = [np.asfortranarray(base), base[::-1, :, ::-1][::-1, :, ::-1],
@@ -154,7 +135,6 @@ def test_layouts_of_x_and_out(dtype):
 
 def test_misaligned_input_is_copied():
     w = W.CDF5_3
-    need(w)
     x = random((5, 9), np.float64, 8)
     raw = np.zeros(x.nbytes + 8, np.uint8)
     un = np.ndarray(x.shape, np.float64, raw.data, 1)
@@ -170,7 +150,6 @@ def test_misaligned_input_is_copied():
 
 def test_interleaved_out_without_overlap_is_accepted():
     w = W.CDF5_3
-    need(w)
     x = random((3, 2), np.float64, 9)
     buf = np.zeros(8)
     out = np.lib.stride_tricks.as_strided(buf, (3, 2), (16, 24))  # offsets 0,3,2,5,4,7: distinct
@@ -212,7 +191,6 @@ def test_zero_dimensional_arrays(f):
 
 def test_huge_level_returns():
     w = W.CDF5_3
-    need(w)
     x = random((16, 5), np.float64, 10)
     c = m.lwt(w, x, level=2**62)
     np.testing.assert_allclose(c, m.lwt(w, x, level=64), rtol=1e-13, atol=1e-13)
@@ -221,7 +199,6 @@ def test_huge_level_returns():
 
 def test_new_output_is_c_order_and_input_untouched():
     w = W.CDF5_3
-    need(w)
     x = np.asfortranarray(random((6, 8), np.float32, 11))
     keep = x.copy()
     r = m.lwt(w, x)
@@ -230,16 +207,11 @@ def test_new_output_is_c_order_and_input_untouched():
 
 
 @pytest.mark.parametrize("f", FUNCS, ids=lambda f: f.__name__)
-def test_every_wavelet_runs_or_reports_missing_scheme(f):
+def test_every_wavelet_runs(f):
     x = random((24,), np.float64, 12)
-    for name in [k for k in W.__dict__ if not k.startswith("_") and k != "width"]:
-        w = getattr(W, name)
-        try:
-            r = f(w, x, level=1)
-        except NotImplementedError as e:
-            assert str(e) == "lifting transform of Wavelet.{} is not implemented yet".format(name)
-        else:
-            assert r.shape == x.shape and np.all(np.isfinite(r))
+    for w in ALL_WAVELETS:
+        r = f(w, x, level=1)
+        assert r.shape == x.shape and np.all(np.isfinite(r))
 
 
 def test_output_allocation_error_reaches_caller():
@@ -252,8 +224,6 @@ def test_output_allocation_error_reaches_caller():
 
 @pytest.mark.parametrize("w", ALL_WAVELETS, ids=repr)
 def test_every_built_scheme_inverts_and_is_adjoint(w):
-    if not available(w):
-        pytest.skip("lifting scheme of {!r} not built yet".format(w))
     x = random((37, 12), np.float64, 13)
     y = random((37, 12), np.float64, 14)
     # Long lifting schemes have large step coefficients: rounding errors scale
