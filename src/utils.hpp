@@ -144,6 +144,34 @@ void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buff
     }
 }
 
+// Row moves of N adjacent lanes (their samples at each position are N
+// neighbouring elements, a row) to and from position-major buffers of rows of
+// N. Lane rows [first, first + count) are dealt out in turn to `Ways` buffers:
+// lane row first + i <-> row i / Ways of buffer i % Ways (Ways = 2 splits even
+// and odd positions). Whole rows move at once, in one walk down the lanes;
+// rows ahead are prefetched, being a whole array row apart.
+template <std::size_t Ways, class L, std::size_t N, class T>
+void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
+                 const std::array<T*, Ways>& bufs) {
+    const std::int64_t st = lanes.stride;
+    const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+    for (std::uint64_t i = 0; i < count; ++i, row += st) {
+        __builtin_prefetch(row + PREFETCH_ROWS * st);
+        __builtin_memcpy(bufs[i % Ways] + (i / Ways) * N, row, N * sizeof(T));
+    }
+}
+
+template <std::size_t Ways, class T, std::size_t N>
+void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>& lanes, std::uint64_t first,
+                  std::uint64_t count) {
+    const std::int64_t st = lanes.stride;
+    T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+    for (std::uint64_t i = 0; i < count; ++i, row += st) {
+        __builtin_prefetch(row + PREFETCH_ROWS * st, 1);
+        __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * N, N * sizeof(T));
+    }
+}
+
 // N-lane forms of slice_deinterleave / slice_interleave (lengths already
 // checked by the caller): evens k [i] = lane k [2i], odds k [i] = lane k [2i+1].
 // Adjacent lanes move row by row, two rows (one even, one odd position) per

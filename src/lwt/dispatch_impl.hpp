@@ -31,6 +31,13 @@ LwtDispatch<T> make_lwt_dispatch() {
     d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> {
         if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::adjoint_inverse; else return nullptr;
     });
+    [&]<std::size_t... D>(std::index_sequence<D...>) {
+        ((d.block[D] = per_wavelet_table<LiftingBlockFn<T>>([]<class W>() -> LiftingBlockFn<T> {
+              if constexpr (HasLiftingScheme<W>) return &Engine<W, T>::template block_op<Direction(D)>;
+              else return nullptr;
+          })),
+         ...);
+    }(std::make_index_sequence<4>{});
     return d;
 }
 
