@@ -3,6 +3,7 @@
 #include "common.hpp"
 
 #include "dwt/driver.hpp"
+#include "scratch.hpp"
 
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -415,6 +416,9 @@ namespace {
 constexpr std::array<Elem, 4> ELEMS = {Elem::Float32, Elem::Float64, Elem::Complex32, Elem::Complex64};
 constexpr std::array<const char*, 4> ELEM_NAMES = {"Float32", "Float64", "Complex32", "Complex64"};
 constexpr std::array<int, 4> ELEM_NPY = {NPY_FLOAT32, NPY_FLOAT64, NPY_COMPLEX64, NPY_COMPLEX128};
+constexpr std::array<std::size_t, 4> ELEM_BYTES = {4, 8, 8, 16};
+// New arrays of at least this many bytes take huge-page memory.
+constexpr std::size_t HUGE_ARRAY_BYTES = std::size_t(4) << 20;
 
 bool array_of_type(PyObject* obj, int typenum) {
     if (!PyArray_Check(obj)) return false;
@@ -615,7 +619,30 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
     int typenum = NPY_FLOAT64;
     for (std::size_t k = 0; k < ELEMS.size(); ++k)
         if (ELEMS[k] == elem) typenum = ELEM_NPY[k];
-    Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < ELEMS.size(); ++k)
+        if (ELEMS[k] == elem) bytes = ELEM_BYTES[k];
+    for (auto s : shape) bytes *= static_cast<std::size_t>(s);
+    if (bytes < HUGE_ARRAY_BYTES) {
+        Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
+        return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
+    }
+    // A large array: zero-filled huge-page memory, owned by a capsule that
+    // becomes the array's base.
+    void* data = nullptr;
+    {
+        Detached detached;
+        data = allocate_zeroed_huge(bytes);
+    }
+    PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) { free_huge(PyCapsule_GetPointer(c, nullptr)); });
+    if (capsule == nullptr) {
+        free_huge(data);
+        throw_py();
+    }
+    Ref owner = Ref::steal(capsule);
+    Ref arr = checked(PyArray_New(&PyArray_Type, static_cast<int>(dims.size()), dims.data(), typenum, nullptr, data,
+                                  0, NPY_ARRAY_CARRAY, nullptr));
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(arr.get()), owner.release()) != 0) throw_py();
     return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
 }
 
