@@ -119,17 +119,32 @@ inline void* allocate_huge(std::size_t bytes) {
 }
 inline void free_huge(void* p) { ::operator delete(p, std::align_val_t(HUGE_PAGE)); }
 
-// A zero-filled block of `bytes` for a new array, cleared by the pool's
-// workers in parallel one huge page at a time, so its pages are faulted in
-// by many threads rather than inside the first pass's writes. Released with
-// free_huge.
+// A zero-filled block of `bytes` for a new array: fresh pages from the kernel
+// (zero by definition), aligned to 2 MiB and offered for huge pages, first
+// touched by the pool's workers in parallel, one write per 4 KiB page (the
+// first write into a huge page faults in the whole of it). The page faults
+// are then few and spread over the workers instead of landing inside the
+// first pass's strided writes. Released with free_zeroed_huge(p, bytes).
 inline void* allocate_zeroed_huge(std::size_t bytes) {
-    auto* p = static_cast<unsigned char*>(allocate_huge(bytes));
-    pool::parallel_for_units((bytes + HUGE_PAGE - 1) / HUGE_PAGE, [&](std::uint64_t b, std::uint64_t e) {
-        const std::size_t lo = b * HUGE_PAGE, hi = std::min<std::size_t>(e * HUGE_PAGE, bytes);
-        std::memset(p + lo, 0, hi - lo);
+    if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
+    const std::size_t size = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t span = size + HUGE_PAGE;
+    void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(m);
+    const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    if (aligned > start) ::munmap(m, aligned - start);
+    if (start + span > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), start + span - (aligned + size));
+    auto* p = reinterpret_cast<unsigned char*>(aligned);
+    ::madvise(p, size, MADV_HUGEPAGE);  // a hint; failure is harmless
+    constexpr std::size_t PAGE = 4096;
+    pool::parallel_for_units(size / HUGE_PAGE, [&](std::uint64_t b, std::uint64_t e) {
+        for (std::size_t at = b * HUGE_PAGE; at < e * HUGE_PAGE; at += PAGE) static_cast<volatile unsigned char*>(p)[at] = 0;
     });
     return p;
+}
+inline void free_zeroed_huge(void* p, std::size_t bytes) {
+    ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
 }
 
 // An uninitialised, 128-byte-aligned heap array of trivially copyable elements

@@ -634,12 +634,16 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
         Detached detached;
         data = allocate_zeroed_huge(bytes);
     }
-    PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) { free_huge(PyCapsule_GetPointer(c, nullptr)); });
+    // The capsule's context holds the size.
+    PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) {
+        free_zeroed_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));
+    });
     if (capsule == nullptr) {
-        free_huge(data);
+        free_zeroed_huge(data, bytes);
         throw_py();
     }
     Ref owner = Ref::steal(capsule);
+    PyCapsule_SetContext(capsule, reinterpret_cast<void*>(static_cast<std::uintptr_t>(bytes)));
     Ref arr = checked(PyArray_New(&PyArray_Type, static_cast<int>(dims.size()), dims.data(), typenum, nullptr, data,
                                   0, NPY_ARRAY_CARRAY, nullptr));
     if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(arr.get()), owner.release()) != 0) throw_py();

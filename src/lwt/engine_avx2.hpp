@@ -11,8 +11,7 @@
 #include <utility>
 
 #include "lwt/scheme.hpp"
-
-#define VORL_AVX2_FN __attribute__((target("avx2,fma")))
+#include "simd.hpp"
 
 namespace vorl::lwt::engine_detail {
 
