@@ -134,7 +134,8 @@ inline void* allocate_zeroed_huge(std::size_t bytes) {
     const auto start = reinterpret_cast<std::uintptr_t>(m);
     const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     if (aligned > start) ::munmap(m, aligned - start);
-    if (start + span > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), start + span - (aligned + size));
+    if (start + span > aligned + size)
+        ::munmap(reinterpret_cast<void*>(aligned + size), start + span - (aligned + size));
     auto* p = reinterpret_cast<unsigned char*>(aligned);
     ::madvise(p, size, MADV_HUGEPAGE);  // a hint; failure is harmless
     constexpr std::size_t PAGE = 4096;

@@ -58,7 +58,8 @@ struct LiftingPass {
             scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
+        for (std::size_t k = 0; k < N; ++k)
+            analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
     }
 
     template <class S>
@@ -78,7 +79,8 @@ struct LiftingPass {
             scatter_rows<2>(std::array<const T*, 2>{evens, odds}, lanes, 0, n);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lanes.lane(k));
+        for (std::size_t k = 0; k < N; ++k)
+            synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lanes.lane(k));
     }
 
     void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
@@ -121,7 +123,8 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(lifting_pass(t, t.adjoint_inverse, Direction::AdjointInverse), input, output, axes, level);
+    same_shape_forward_multilevel<T>(lifting_pass(t, t.adjoint_inverse, Direction::AdjointInverse), input, output,
+                                     axes, level);
 }
 
 template <class T>
@@ -137,7 +140,8 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(lifting_pass(t, t.adjoint_forward, Direction::AdjointForward), input, output, axes, level);
+    same_shape_inverse_multilevel<T>(lifting_pass(t, t.adjoint_forward, Direction::AdjointForward), input, output,
+                                     axes, level);
 }
 
 VORL_ENTRY_POINTS(WaveletTransform)

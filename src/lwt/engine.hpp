@@ -129,7 +129,8 @@ inline void interior_portable(R* t, const R* u, std::size_t n) {
         R acc = t[m];
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
-            acc = tap_scalar<R, true, static_cast<R>(E.taps[K].coeff)>(acc, u[m + std::ptrdiff_t(C) * E.taps[K].offset]);
+            constexpr R c = static_cast<R>(E.taps[K].coeff);
+            acc = tap_scalar<R, true, c>(acc, u[m + std::ptrdiff_t(C) * E.taps[K].offset]);
         });
         t[m] = acc;
     }
