@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Convolution DWT speed: dwt/idwt (mode Symmetric) and dwt_per/idwt_per at
-level 3 over all axes, Daubechies4 and Bior4_4, against PyWavelets
-wavedecn/waverecn (modes 'symmetric' and 'periodization') and against a pure
-parallel copy (dwt_per over no axes, the memory-bandwidth yardstick of the
-same run; level 0 would mean the maximum level).
+"""Convolution DWT speed (Daubechies4 and Bior4_4): every level-1 axis pass of
+dwt/idwt (mode Symmetric) and dwt_per/idwt_per against a parallel copy of the
+block (dwt_per over no axes; level 0 would mean the maximum level), the whole
+level-3 calls of all eight functions with and without out=, and PyWavelets'
+wavedecn/waverecn (modes 'symmetric' and 'periodization') for the same work
+(each adjoint is compared with the transform of the same shape of work:
+dwt_adj with waverecn, idwt_adj with wavedecn).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_dwt.py [--quick]
 """
@@ -21,67 +23,55 @@ try:
 except ImportError:
     pywt = None
 
-WAVELETS = [(v.Wavelet.Daubechies4, "db4"), (v.Wavelet.Bior4_4, "bior4.4")]
+WAVELETS = {"db4": v.Wavelet.Daubechies4, "bior4.4": v.Wavelet.Bior4_4}
 LEVEL = 3
 
 
 def cases(quick):
     shapes = [(1024, 1024), (64, 64, 64)] if quick else [(4096, 4096), (256, 256, 256)]
-    for shape in shapes:
-        for dtype in (np.float32, np.float64):
-            for w, name in WAVELETS:
-                yield shape, dtype, w, name
+    return {f"{s}/{np.dtype(d).name}/{n}": (s, d, n) for s in shapes for d in (np.float32, np.float64)
+            for n in WAVELETS}
 
 
-def key(shape, dtype, name):
-    return f"{shape}/{np.dtype(dtype).name}/{name}"
-
-
-def measure(shape, dtype, w, name, with_pywt):
+def measure(shape, dtype, name, with_pywt):
+    w = WAVELETS[name]
     x = np.random.default_rng(0).standard_normal(shape).astype(dtype)
     out = np.empty_like(x)
     c = v.dwt(w, x, level=LEVEL)
+    c_out = np.empty_like(c)
     cp = v.dwt_per(w, x, level=LEVEL)
-    r = {
-        "copy": harness.median_time(lambda: v.dwt_per(w, x, axes=(), out=out)),
-        "dwt": harness.median_time(lambda: v.dwt(w, x, level=LEVEL, out=c)),
-        "idwt": harness.median_time(lambda: v.idwt(w, c, out, level=LEVEL)),
-        "dwt_per": harness.median_time(lambda: v.dwt_per(w, x, level=LEVEL, out=cp)),
-        "idwt_per": harness.median_time(lambda: v.idwt_per(w, cp, level=LEVEL, out=out)),
+    axes = range(len(shape))
+    c1 = [v.dwt(w, x, level=1, axes=(a,)) for a in axes]
+    passes = {
+        "dwt": [lambda a=a: v.dwt(w, x, level=1, axes=(a,), out=c1[a]) for a in axes],
+        "idwt": [lambda a=a: v.idwt(w, c1[a], out, level=1, axes=(a,)) for a in axes],
+        "dwt_per": [lambda a=a: v.dwt_per(w, x, level=1, axes=(a,), out=out) for a in axes],
+        "idwt_per": [lambda a=a: v.idwt_per(w, cp, level=1, axes=(a,), out=out) for a in axes],
     }
+    calls = {
+        "dwt": (lambda: v.dwt(w, x, level=LEVEL, out=c_out), lambda: v.dwt(w, x, level=LEVEL)),
+        "idwt": (lambda: v.idwt(w, c, out, level=LEVEL), lambda: v.idwt(w, c, shape, level=LEVEL)),
+        "dwt_adj": (lambda: v.dwt_adj(w, c, out, level=LEVEL), lambda: v.dwt_adj(w, c, shape, level=LEVEL)),
+        "idwt_adj": (lambda: v.idwt_adj(w, x, level=LEVEL, out=c_out), lambda: v.idwt_adj(w, x, level=LEVEL)),
+    }
+    for name_, f, a in (("dwt_per", v.dwt_per, x), ("idwt_per", v.idwt_per, cp), ("dwt_per_adj", v.dwt_per_adj, cp),
+                        ("idwt_per_adj", v.idwt_per_adj, x)):
+        calls[name_] = (lambda f=f, a=a: f(w, a, level=LEVEL, out=out), lambda f=f, a=a: f(w, a, level=LEVEL))
+    pywt_calls = {}
     if with_pywt and pywt is not None:
         for mode, tag in (("symmetric", ""), ("periodization", "_per")):
             coeffs = pywt.wavedecn(x, name, mode=mode, level=LEVEL)
-            r["pywt_dec" + tag] = harness.median_time(lambda: pywt.wavedecn(x, name, mode=mode, level=LEVEL), repeat=3)
-            r["pywt_rec" + tag] = harness.median_time(lambda: pywt.waverecn(coeffs, name, mode=mode), repeat=3)
-    return r
+            dec = lambda mode=mode: pywt.wavedecn(x, name, mode=mode, level=LEVEL)  # noqa: E731
+            rec = lambda mode=mode, coeffs=coeffs: pywt.waverecn(coeffs, name, mode=mode)  # noqa: E731
+            pywt_calls.update({f"dwt{tag}": dec, f"idwt{tag}": rec, f"dwt{tag}_adj": rec, f"idwt{tag}_adj": dec})
+    return harness.measure_case(lambda: v.dwt_per(w, x, axes=(), out=out), passes, calls, pywt_calls)
 
 
 def main():
     quick = "--quick" in sys.argv
-    if "--json" in sys.argv:
-        import json
-        print(json.dumps({key(s, d, n): measure(s, d, w, n, False) for s, d, w, n in cases(quick)}))
-        return
-    pinned = harness.run_pinned(os.path.abspath(__file__), ["--quick"] if quick else [])
-    rows = []
-    for shape, dtype, w, name in cases(quick):
-        k = key(shape, dtype, name)
-        r = measure(shape, dtype, w, name, True)
-        p = pinned[k]
-        row = [k, harness.ms(r["copy"]), harness.ms(r["dwt"]), harness.ms(r["idwt"]),
-               harness.ms(r["dwt_per"]), harness.ms(r["idwt_per"]),
-               f"{p['dwt'] / r['dwt']:.1f}"]
-        if "pywt_dec" in r:
-            row += [f"{r['pywt_dec'] / r['dwt']:.0f}", f"{r['pywt_rec'] / r['idwt']:.0f}",
-                    f"{r['pywt_dec_per'] / r['dwt_per']:.0f}", f"{r['pywt_rec_per'] / r['idwt_per']:.0f}",
-                    f"{r['pywt_dec'] / p['dwt']:.1f}"]
-        rows.append(row)
-    headers = ["shape/dtype/wavelet", "copy ms", "dwt ms", "idwt ms", "dwt_per ms", "idwt_per ms",
-               "1->all thr", "x dec", "x rec", "x dec per", "x rec per", "x dec 1thr"]
-    print(f"level {LEVEL}, all axes; {os.cpu_count()} CPUs; 'x ...' = PyWavelets time / ours "
-          "(symmetric and periodization); 'x dec 1thr' compares with our single-thread time")
-    harness.print_table(headers[: len(rows[0])], rows)
+    cs = cases(quick)
+    harness.report(f"Daubechies4 (db4) and Bior4_4 (bior4.4); {os.cpu_count()} CPUs", list(cs),
+                   lambda k, with_pywt: measure(*cs[k], with_pywt), os.path.abspath(__file__), quick)
 
 
 if __name__ == "__main__":

@@ -176,12 +176,14 @@ struct BoundaryExtension {
     }
 };
 
-// The value form: the sample at index i (in range or not) of the contiguous
-// band x[0..n) under mode bc, n >= 1. Returns false when the tap is to be
-// dropped (Zero mode outside the band). Every product and sum is rounded on
-// its own; complex samples are extended on both parts alike.
-template <class T>
-inline bool extended_sample(BoundaryCondition bc, const T* x, std::uint64_t n, std::int64_t i, T& out) {
+// The value form: the sample at index i (in range or not) of the band
+// x[0..n) under mode bc, n >= 1; x is anything indexable by sample (a
+// pointer to a contiguous band, or a strided band of a block of lanes).
+// Returns false when the tap is to be dropped (Zero mode outside the band).
+// Every product and sum is rounded on its own; complex samples are extended
+// on both parts alike.
+template <class T, class Band>
+inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n, std::int64_t i, T& out) {
     using namespace boundary_detail;
     using R = real_t<T>;
     const auto nn = static_cast<std::int64_t>(n);

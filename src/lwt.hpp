@@ -2,6 +2,8 @@
 // of one lane, for one wavelet and one element type.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "boundarys.hpp"
@@ -9,8 +11,19 @@
 
 namespace vorl::lwt {
 
+// The four operations of a scheme.
+enum class Direction : unsigned char { Forward, Inverse, AdjointForward, AdjointInverse };
+
 // forward, inverse, adjoint_forward and adjoint_inverse all have this shape.
 template <class T>
 using LiftingFn = void (*)(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc);
+
+// The same operation on a block of `lanes` lanes of equal length at once:
+// `evens` holds n_evens rows and `odds` n_odds rows of `lanes` samples each
+// (sample i of lane k at [i * lanes + k]). Every lane gets exactly the bits
+// the one-lane form gives it.
+template <class T>
+using LiftingBlockFn = void (*)(T* evens, std::uint64_t n_evens, T* odds, std::uint64_t n_odds, std::size_t lanes,
+                                const BoundaryCondition& bc);
 
 }  // namespace vorl::lwt

@@ -44,8 +44,11 @@ unsigned default_thread_count() {
 
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<tbb::task_arena> g_arena;
+// The pool's state lives as long as the process and is never destroyed: at
+// interpreter exit, daemon threads may still be inside transforms, asking for
+// the arena while the static destructors run.
+std::mutex& g_mutex = *new std::mutex;
+std::shared_ptr<tbb::task_arena>& g_arena = *new std::shared_ptr<tbb::task_arena>;
 unsigned g_threads = 0;
 // Set when an arena is first handed out to run work (its workers may start
 // from then on); the flag after it is set in a forked child of such a

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Marks a function compiled for AVX2 and FMA; such functions run only when
+// simd_level() is Avx2Fma, the rest of the build stays at the baseline.
+#define VORL_AVX2_FN __attribute__((target("avx2,fma")))
+
 namespace vorl {
 
 enum class SimdLevel : std::uint8_t { Portable = 0, Avx2Fma = 1 };

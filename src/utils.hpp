@@ -1,6 +1,7 @@
 // Moves between lanes and contiguous bands: stacking two bands into a lane
 // with a zero gap, splitting a lane into its even and odd samples, their
-// inverses, and the N-lane batch forms used by the chunk bodies.
+// inverses, the N-lane batch forms used by the convolution chunk bodies and
+// the row moves of blocks of adjacent lanes.
 #pragma once
 
 #include <algorithm>
@@ -10,12 +11,14 @@
 
 #include "error.hpp"
 #include "iter.hpp"
+#include "lanes_avx2.hpp"
 
 namespace vorl {
 
 // How many rows ahead the row-by-row moves of adjacent lanes prefetch: their
 // rows lie a whole array row apart, too far for the hardware prefetchers.
 inline constexpr std::int64_t PREFETCH_ROWS = 8;
+inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 
 // lane = [first | zeros | second]
 template <class T>
@@ -54,11 +57,7 @@ void slice_deinterleave(const Lane<L>& lane, std::span<T> evens, std::span<T> od
     VORL_ASSERT_EQ(n / 2, no, "incorrect odd length, {}, for slice deinterleave", no);
     VORL_ASSERT_EQ(no + n % 2, ne, "incorrect even length, {}, for slice deinterleave", ne);
     if (lane.stride == 1) {
-        const L* p = lane.ptr;
-        for (std::uint64_t i = 0; i < no; ++i) {
-            evens[i] = p[2 * i];
-            odds[i] = p[2 * i + 1];
-        }
+        split_pairs<T>(lane.ptr, evens.data(), odds.data(), no);
     } else {
         for (std::uint64_t i = 0; i < no; ++i) {
             evens[i] = lane[2 * i];
@@ -75,11 +74,7 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
     VORL_ASSERT_EQ(n / 2, no);
     VORL_ASSERT_EQ(no + n % 2, ne);
     if (lane.stride == 1) {
-        T* p = lane.ptr;
-        for (std::uint64_t i = 0; i < no; ++i) {
-            p[2 * i] = evens[i];
-            p[2 * i + 1] = odds[i];
-        }
+        merge_pairs<T>(evens.data(), odds.data(), lane.ptr, no);
     } else {
         for (std::uint64_t i = 0; i < no; ++i) {
             lane[2 * i] = evens[i];
@@ -144,58 +139,32 @@ void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buff
     }
 }
 
-// N-lane forms of slice_deinterleave / slice_interleave (lengths already
-// checked by the caller): evens k [i] = lane k [2i], odds k [i] = lane k [2i+1].
-// Adjacent lanes move row by row, two rows (one even, one odd position) per
-// step; other layouts lane by lane.
-template <class L, std::size_t N, class T>
-void deinterleave_lane_batch(const LaneChunk<L, N>& batch, const std::array<std::span<T>, N>& evens,
-                             const std::array<std::span<T>, N>& odds) {
-    if (!batch.adjacent() || batch.stride == 1) {
-        for (std::size_t k = 0; k < N; ++k) slice_deinterleave(batch.lane(k), evens[k], odds[k]);
-        return;
+// Row moves of N adjacent lanes (their samples at each position are N
+// neighbouring elements, a row) to and from position-major buffers of rows of
+// N. Lane rows [first, first + count) are dealt out in turn to `Ways` buffers:
+// lane row first + i <-> row i / Ways of buffer i % Ways (Ways = 2 splits even
+// and odd positions). Whole rows move at once, in one walk down the lanes;
+// rows ahead are prefetched, being a whole array row apart.
+template <std::size_t Ways, class L, std::size_t N, class T>
+void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
+                 const std::array<T*, Ways>& bufs) {
+    const std::int64_t st = lanes.stride;
+    const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+    for (std::uint64_t i = 0; i < count; ++i, row += st) {
+        __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
+        __builtin_memcpy(bufs[i % Ways] + (i / Ways) * N, row, N * sizeof(T));
     }
-    std::array<T*, N> e, o;
-    for (std::size_t k = 0; k < N; ++k) {
-        e[k] = evens[k].data();
-        o[k] = odds[k].data();
-    }
-    const std::int64_t st = batch.stride;
-    const L* row = batch.base + batch.offsets[0];
-    const std::uint64_t no = odds[0].size();
-    for (std::uint64_t i = 0; i < no; ++i, row += 2 * st) {
-        __builtin_prefetch(row + PREFETCH_ROWS * st);
-        __builtin_prefetch(row + (PREFETCH_ROWS + 1) * st);
-        for (std::size_t k = 0; k < N; ++k) e[k][i] = row[k];
-        for (std::size_t k = 0; k < N; ++k) o[k][i] = row[st + static_cast<std::int64_t>(k)];
-    }
-    if (evens[0].size() > no)
-        for (std::size_t k = 0; k < N; ++k) e[k][no] = row[k];
 }
 
-template <class T, std::size_t N>
-void interleave_lane_batch(const std::array<std::span<T>, N>& evens, const std::array<std::span<T>, N>& odds,
-                           const LaneChunk<T, N>& batch) {
-    if (!batch.adjacent() || batch.stride == 1) {
-        for (std::size_t k = 0; k < N; ++k) slice_interleave<T>(evens[k], odds[k], batch.lane(k));
-        return;
+template <std::size_t Ways, class T, std::size_t N>
+void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>& lanes, std::uint64_t first,
+                  std::uint64_t count) {
+    const std::int64_t st = lanes.stride;
+    T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+    for (std::uint64_t i = 0; i < count; ++i, row += st) {
+        __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
+        __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * N, N * sizeof(T));
     }
-    std::array<const T*, N> e, o;
-    for (std::size_t k = 0; k < N; ++k) {
-        e[k] = evens[k].data();
-        o[k] = odds[k].data();
-    }
-    const std::int64_t st = batch.stride;
-    T* row = batch.base + batch.offsets[0];
-    const std::uint64_t no = odds[0].size();
-    for (std::uint64_t i = 0; i < no; ++i, row += 2 * st) {
-        __builtin_prefetch(row + PREFETCH_ROWS * st, 1);
-        __builtin_prefetch(row + (PREFETCH_ROWS + 1) * st, 1);
-        for (std::size_t k = 0; k < N; ++k) row[k] = e[k][i];
-        for (std::size_t k = 0; k < N; ++k) row[st + static_cast<std::int64_t>(k)] = o[k][i];
-    }
-    if (evens[0].size() > no)
-        for (std::size_t k = 0; k < N; ++k) row[k] = e[k][no];
 }
 
 // Single-lane read and write of a contiguous buffer (the rest of the lane

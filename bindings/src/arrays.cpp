@@ -1,6 +1,9 @@
 // Arrays (see arrays.hpp).
 #include "arrays.hpp"
 
+#include "interpreter.hpp"
+#include "scratch.hpp"
+
 #include <algorithm>
 #include <mutex>
 #include <numeric>
@@ -198,10 +201,40 @@ void check_output_layout(const ArrayBorrow& out) {
         throw_error(PyExc_ValueError, "output array must not have overlapping elements");
 }
 
+namespace {
+// New arrays of at least this many bytes take huge-page memory.
+constexpr std::size_t HUGE_ARRAY_BYTES = std::size_t(4) << 20;
+}  // namespace
+
 ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
     std::vector<npy_intp> dims(shape.size());
     for (std::size_t k = 0; k < shape.size(); ++k) dims[k] = static_cast<npy_intp>(shape[k]);
-    Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), elem_row(elem).npy, 0));
+    const int typenum = elem_row(elem).npy;
+    // The byte size, or 0 when it does not fit (NumPy then reports the error).
+    std::size_t bytes = elem_row(elem).bytes;
+    for (auto s : shape)
+        if (__builtin_mul_overflow(bytes, static_cast<std::size_t>(s), &bytes)) bytes = 0;
+    if (bytes < HUGE_ARRAY_BYTES) {
+        Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
+        return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
+    }
+    // A large array: fresh zero pages with a huge-page hint, first touched in
+    // parallel, owned by a capsule that becomes the array's base.
+    void* data = nullptr;
+    run_detached([&] { data = allocate_zeroed_huge(bytes); });
+    // The capsule's context holds the size.
+    PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) {
+        free_zeroed_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));
+    });
+    if (capsule == nullptr) {
+        free_zeroed_huge(data, bytes);
+        throw_py();
+    }
+    Ref owner = Ref::steal(capsule);
+    PyCapsule_SetContext(capsule, reinterpret_cast<void*>(static_cast<std::uintptr_t>(bytes)));
+    Ref arr = checked(PyArray_New(&PyArray_Type, static_cast<int>(dims.size()), dims.data(), typenum, nullptr, data,
+                                  0, NPY_ARRAY_CARRAY, nullptr));
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(arr.get()), owner.release()) != 0) throw_py();
     return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
 }
 

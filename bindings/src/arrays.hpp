@@ -27,20 +27,24 @@ namespace vorl::py {
 enum class Elem : std::uint8_t { Float32, Float64, Complex32, Complex64 };
 
 // The element types, one row per Elem in its order: the C++ type (in
-// ElemTypes), the variant name of the argument errors and NumPy's type number.
+// ElemTypes), the variant name of the argument errors, NumPy's type number
+// and the item size in bytes.
 using ElemTypes = std::tuple<float, double, std::complex<float>, std::complex<double>>;
 struct ElemRow {
     Elem elem;
     const char* name;
     int npy;
+    std::size_t bytes;
 };
 inline constexpr std::array<ElemRow, 4> ELEM_TABLE = {{
-    {Elem::Float32, "Float32", NPY_FLOAT32},
-    {Elem::Float64, "Float64", NPY_FLOAT64},
-    {Elem::Complex32, "Complex32", NPY_COMPLEX64},
-    {Elem::Complex64, "Complex64", NPY_COMPLEX128},
+    {Elem::Float32, "Float32", NPY_FLOAT32, 4},
+    {Elem::Float64, "Float64", NPY_FLOAT64, 8},
+    {Elem::Complex32, "Complex32", NPY_COMPLEX64, 8},
+    {Elem::Complex64, "Complex64", NPY_COMPLEX128, 16},
 }};
 static_assert(std::tuple_size_v<ElemTypes> == ELEM_TABLE.size());
+static_assert(ELEM_TABLE[0].bytes == sizeof(float) && ELEM_TABLE[1].bytes == sizeof(double) &&
+              ELEM_TABLE[2].bytes == sizeof(std::complex<float>) && ELEM_TABLE[3].bytes == sizeof(std::complex<double>));
 
 // The row of an element type.
 constexpr const ElemRow& elem_row(Elem e) { return ELEM_TABLE[static_cast<std::size_t>(e)]; }

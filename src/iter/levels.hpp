@@ -79,6 +79,13 @@ std::uint64_t resolve_same_shape_level(std::uint64_t filter_width, const ArrayVi
     return level;
 }
 
+// Lanes per chunk of a pass: its `chunk_lanes` when it names one, else CHUNK<T>.
+template <class T, class Pass>
+constexpr std::size_t chunk_lanes_of() {
+    if constexpr (requires { Pass::chunk_lanes; }) return Pass::chunk_lanes;
+    else return CHUNK<T>;
+}
+
 // One analysis pass along axis `a`. With `input`, its block `in_block` is read
 // and the output's block `out_block` written lane for lane (the first pass of
 // a call); without, the output's block is transformed in place.
@@ -87,7 +94,7 @@ template <class T, class Pass, class MakeScratch>
 void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>* input,
                        const std::vector<std::uint64_t>& in_block, const ArrayView<T>& output,
                        const std::vector<std::uint64_t>& out_block, std::uint64_t a) {
-    constexpr std::size_t N = CHUNK<T>;
+    constexpr std::size_t N = chunk_lanes_of<T, Pass>();
     auto chunk_scratch = [&] { return make_scratch(N); };
     auto lane_scratch = [&] { return make_scratch(1); };
     if (input != nullptr) {
@@ -114,7 +121,7 @@ void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const 
 template <class T, class Pass, class MakeScratch>
 void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<T>& array,
                         const std::vector<std::uint64_t>& block, std::uint64_t a) {
-    constexpr std::size_t N = CHUNK<T>;
+    constexpr std::size_t N = chunk_lanes_of<T, Pass>();
     auto [dp, dinfo] = lane_parts_from_ndarray(array, block, a);
     run_lane_pass<N>(
         [&] { return make_scratch(N); }, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },

@@ -15,6 +15,9 @@ struct LwtDispatch {
     std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_inverse;
     std::array<LiftingFn<T>, WAVELET_COUNT> forward;
     std::array<LiftingFn<T>, WAVELET_COUNT> inverse;
+    // The block forms, in Direction order (forward, inverse, adjoint_forward,
+    // adjoint_inverse).
+    std::array<std::array<LiftingBlockFn<T>, WAVELET_COUNT>, 4> block;
 };
 
 // Defined for float, double, std::complex<float>, std::complex<double>.

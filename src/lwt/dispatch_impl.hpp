@@ -27,6 +27,11 @@ LwtDispatch<T> make_lwt_dispatch() {
     d.inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::inverse; });
     d.adjoint_forward = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_forward; });
     d.adjoint_inverse = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_inverse; });
+    [&]<std::size_t... D>(std::index_sequence<D...>) {
+        ((d.block[D] = per_wavelet_table<LiftingBlockFn<T>>(
+              []<class W>() -> LiftingBlockFn<T> { return &Engine<W, T>::template block_op<Direction(D)>; })),
+         ...);
+    }(std::make_index_sequence<4>{});
     return d;
 }
 

@@ -20,69 +20,96 @@ struct LiftingPass {
     static constexpr BlockRule block_rule = BlockRule::Lifting;
 
     LiftingFn<T> op;
+    LiftingBlockFn<T> block;  // null: every lane on its own
     const BoundaryCondition& bc;
 
-    // N even bands of ceil(n/2) samples, then N odd bands of floor(n/2).
+    // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
+    // chunk moves are whole cache lines.
+    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+
+    // The evens of `lanes` lanes (ceil(n/2) samples each), then their odds
+    // (floor(n/2)): position-major rows for a block, lane after lane otherwise;
+    // every element is written before it is read.
     ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n) const {
-        return make_band_scratch<T>(lanes, n - n / 2, n / 2);
+        return ScratchSet<T>({lanes * (n - n / 2), lanes * (n / 2)}, ScratchFill::Unset);
+    }
+
+    // Whether the chunk's lanes go through the block form: adjacent lanes
+    // along a strided axis, moved row by row.
+    template <class L, std::size_t N>
+    bool as_block(const LaneChunk<L, N>& lanes) const {
+        return block != nullptr && lanes.stride != 1 && lanes.adjacent();
+    }
+
+    static std::span<T> band(const ScratchSet<T>& scratch, std::size_t which, std::size_t k, std::uint64_t len) {
+        return scratch[which].subspan(k * len, len);
     }
 
     // All reads of the source precede all writes of the destination, so the
     // two may be the same lanes.
     template <class S, std::size_t N>
     void analysis(const ScratchSet<T>& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
-        std::array<std::span<T>, N> evens, odds;
-        for (std::size_t k = 0; k < N; ++k) {
-            evens[k] = scratch[k];
-            odds[k] = scratch[N + k];
-        }
-        const std::uint64_t n = src.len, ne = evens[0].size(), no = odds[0].size();
-        VORL_ASSERT_EQ(n / 2, no, "incorrect odd length, {}, for slice deinterleave", no);
-        VORL_ASSERT_EQ(no + n % 2, ne, "incorrect even length, {}, for slice deinterleave", ne);
-        deinterleave_lane_batch(src, evens, odds);
-        for (std::size_t k = 0; k < N; ++k) op(evens[k], odds[k], bc);
+        const std::uint64_t n = src.len, ne = n - n / 2, no = n / 2;
         if (dst.len < ne + no)
             VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", ne, no, dst.len);
-        if (dst.adjacent() && dst.len == ne + no) {
-            scatter_lane_batch(evens, dst, 0, ne);
-            scatter_lane_batch(odds, dst, ne, no);
-        } else {
-            for (std::size_t k = 0; k < N; ++k) slice_stack<T>(evens[k], odds[k], dst.lane(k));
+        if (as_block(src) && as_block(dst) && dst.len == n) {
+            T* evens = scratch[0].data();
+            T* odds = scratch[1].data();
+            gather_rows<2>(src, 0, n, std::array{evens, odds});
+            block(evens, ne, odds, no, N, bc);
+            scatter_rows<1>(std::array<const T*, 1>{evens}, dst, 0, ne);
+            scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no);
+            return;
         }
+        for (std::size_t k = 0; k < N; ++k)
+            analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
     }
 
     template <class S>
     void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
-        const std::span<T> evens = scratch[0], odds = scratch[1];
+        analysis_lane(scratch[0], scratch[1], src, dst);
+    }
+
+    template <std::size_t N>
+    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<T, N>& lanes) const {
+        const std::uint64_t n = lanes.len, ne = n - n / 2, no = n / 2;
+        if (as_block(lanes)) {
+            T* evens = scratch[0].data();
+            T* odds = scratch[1].data();
+            gather_rows<1>(lanes, 0, ne, std::array{evens});
+            gather_rows<1>(lanes, ne, no, std::array{odds});
+            block(evens, ne, odds, no, N, bc);
+            scatter_rows<2>(std::array<const T*, 2>{evens, odds}, lanes, 0, n);
+            return;
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lanes.lane(k));
+    }
+
+    void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
+        synthesis_lane(scratch[0], scratch[1], lane);
+    }
+
+private:
+    template <class S>
+    void analysis_lane(std::span<T> evens, std::span<T> odds, const Lane<S>& src, const Lane<T>& dst) const {
         slice_deinterleave(src, evens, odds);
         op(evens, odds, bc);
         slice_stack<T>(evens, odds, dst);
     }
 
-    template <std::size_t N>
-    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<T, N>& lanes) const {
-        std::array<std::span<T>, N> evens, odds;
-        for (std::size_t k = 0; k < N; ++k) {
-            evens[k] = scratch[k];
-            odds[k] = scratch[N + k];
-        }
-        const std::uint64_t n = lanes.len, ne = evens[0].size(), no = odds[0].size();
-        if (n < ne + no) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", ne, no, n);
-        gather_lane_batch(lanes, 0, evens, ne);
-        gather_lane_batch(lanes, n - no, odds, no);
-        for (std::size_t k = 0; k < N; ++k) op(evens[k], odds[k], bc);
-        VORL_ASSERT_EQ(n / 2, no);
-        VORL_ASSERT_EQ(no + n % 2, ne);
-        interleave_lane_batch(evens, odds, lanes);
-    }
-
-    void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
-        const std::span<T> evens = scratch[0], odds = scratch[1];
+    void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<T>& lane) const {
         slice_unstack(lane, evens, odds);
         op(evens, odds, bc);
         slice_interleave<T>(evens, odds, lane);
     }
 };
+
+// The pass of direction D of a record.
+template <class T>
+LiftingPass<T> lifting_pass(const WaveletTransform<T>& t, LiftingFn<T> op, Direction d) {
+    return {op, t.block[static_cast<int>(d)], t.bc};
+}
 
 }  // namespace
 
@@ -91,7 +118,7 @@ void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(LiftingPass<T>{t.forward, t.bc}, input, output, axes, level);
+    same_shape_forward_multilevel<T>(lifting_pass(t, t.forward, Direction::Forward), input, output, axes, level);
 }
 
 template <class T>
@@ -99,7 +126,8 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(LiftingPass<T>{t.adjoint_inverse, t.bc}, input, output, axes, level);
+    same_shape_forward_multilevel<T>(lifting_pass(t, t.adjoint_inverse, Direction::AdjointInverse), input, output,
+                                     axes, level);
 }
 
 template <class T>
@@ -107,7 +135,7 @@ void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(LiftingPass<T>{t.inverse, t.bc}, input, output, axes, level);
+    same_shape_inverse_multilevel<T>(lifting_pass(t, t.inverse, Direction::Inverse), input, output, axes, level);
 }
 
 template <class T>
@@ -115,7 +143,8 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(LiftingPass<T>{t.adjoint_forward, t.bc}, input, output, axes, level);
+    same_shape_inverse_multilevel<T>(lifting_pass(t, t.adjoint_forward, Direction::AdjointForward), input, output,
+                                     axes, level);
 }
 
 VORL_ENTRY_POINTS(WaveletTransform)

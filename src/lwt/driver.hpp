@@ -2,6 +2,7 @@
 // four parallel entry points.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,10 @@ struct WaveletTransform {
     LiftingFn<T> inverse;
     std::uint64_t filter_width;
     BoundaryCondition bc;
+    // The block forms of the four operations in Direction order (forward,
+    // inverse, adjoint_forward, adjoint_inverse); a null entry makes the
+    // passes transform lanes one by one.
+    std::array<LiftingBlockFn<T>, 4> block{};
 };
 
 // `axes` are normalised (each < ndim) and deduplicated by the caller; level 0

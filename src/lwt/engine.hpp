@@ -12,6 +12,13 @@
 // rule (`extended_sample`), transposed steps skip them and fold them back
 // afterwards as edge terms through `BoundaryExtension::get_parts`. Taps of
 // coefficient +1/-1 are plain additions/subtractions everywhere.
+//
+// The operations run on a block of `lanes` lanes of equal length at once, each
+// band stored position-major (sample i of lane k at band[i * lanes + k]); one
+// lane is the block of one. Every position of every lane is classified by the
+// lane's own rules (boundary, fused interior, unfused AVX2 tail), so a lane
+// gets the same bits in any block; the interior runs across the lanes of a
+// row with the position's operation.
 #pragma once
 
 #include <algorithm>
@@ -81,6 +88,14 @@ inline const real_t<T>* comp(const T* p) {
     return reinterpret_cast<const real_t<T>*>(p);
 }
 
+// One lane of a position-major block band: its sample i is p[i * lanes].
+template <class T>
+struct LaneOfBlock {
+    T* p;
+    std::ptrdiff_t lanes;
+    T& operator[](std::int64_t i) const { return p[i * lanes]; }
+};
+
 // The step as evaluated: its kind is that of the band it writes and its taps
 // are listed in evaluation order. Negation flips every coefficient;
 // transposition exchanges the bands, negates the offsets and reverses the
@@ -102,17 +117,6 @@ inline void static_for(F&& f) {
     }(std::make_index_sequence<N>{});
 }
 
-template <class R, R C>
-inline R tap_fused(R acc, R x) {
-    if constexpr (C == R(1)) {
-        return acc + x;
-    } else if constexpr (C == R(-1)) {
-        return acc - x;
-    } else {
-        return std::fma(x, C, acc);
-    }
-}
-
 inline void check_lengths(std::size_t n_s, std::size_t n_d) {
     if (n_s != n_d && n_s != n_d + 1)
         VORL_ABORT("detail and scaling coefficient arrays must have compatible lengths");
@@ -125,22 +129,43 @@ inline void interior_portable(R* t, const R* u, std::size_t n) {
         R acc = t[m];
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
-            acc = tap_fused<R, static_cast<R>(E.taps[K].coeff)>(acc, u[m + std::ptrdiff_t(C) * E.taps[K].offset]);
+            constexpr R c = static_cast<R>(E.taps[K].coeff);
+            acc = tap_scalar<R, true, c>(acc, u[m + std::ptrdiff_t(C) * E.taps[K].offset]);
         });
         t[m] = acc;
     }
 }
 
+// Interior rows of a block: t and u point at the first target row and at the
+// source row of offset 0 for it, rows of `width` components; every component
+// of every row takes all taps in order, fused (Fused) or each product and sum
+// rounded on its own.
+template <class R, LiftingStep E, bool Fused>
+inline void rows_portable(R* t, const R* u, std::size_t rows, std::size_t width) {
+    const auto w = std::ptrdiff_t(width);
+    for (std::size_t m = 0; m < rows; ++m, t += w, u += w)
+        for (std::size_t q = 0; q < width; ++q) {
+            R acc = t[q];
+            static_for<E.ntaps>([&](auto k) {
+                constexpr std::size_t K = decltype(k)::value;
+                constexpr R c = static_cast<R>(E.taps[K].coeff);
+                const R x = u[E.taps[K].offset * w + std::ptrdiff_t(q)];
+                acc = tap_scalar<R, Fused, c>(acc, x);
+            });
+            t[q] = acc;
+        }
+}
+
 // Boundary pass of a forward or inverse step over targets [i0, i1): taps in
 // order, each a separate multiply and add; an out-of-band source index takes
 // the extended sample of the source band, or is dropped in Zero mode.
-template <class T, LiftingStep E>
-inline void boundary_extend(T* t, std::uint64_t i0, std::uint64_t i1, const T* u, std::uint64_t n_u,
+template <class T, LiftingStep E, class TB, class UB>
+inline void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, const UB& u, std::uint64_t n_u,
                             BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     for (std::uint64_t i = i0; i < i1; ++i) {
-        R* tc = comp(t + i);
+        R* tc = comp(&t[i]);
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
             constexpr R c = static_cast<R>(E.taps[K].coeff);
@@ -148,7 +173,7 @@ inline void boundary_extend(T* t, std::uint64_t i0, std::uint64_t i1, const T* u
             T v;
             if (j >= 0 && std::uint64_t(j) < n_u)
                 v = u[j];
-            else if (!extended_sample(bc, u, n_u, j, v))
+            else if (!extended_sample<T>(bc, u, n_u, j, v))
                 return;
             const R* vc = comp(&v);
             for (int q = 0; q < C; ++q) tc[q] = engine_detail::tap_unfused<R, c>(tc[q], vc[q]);
@@ -158,18 +183,18 @@ inline void boundary_extend(T* t, std::uint64_t i0, std::uint64_t i1, const T* u
 
 // Boundary pass of a transposed step over targets [j0, j1): taps in order,
 // each a separate multiply and add; taps reading outside the band are skipped.
-template <class T, LiftingStep E>
-inline void boundary_skip(T* t, std::uint64_t j0, std::uint64_t j1, const T* u, std::uint64_t n_u) {
+template <class T, LiftingStep E, class TB, class UB>
+inline void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1, const UB& u, std::uint64_t n_u) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     for (std::uint64_t j = j0; j < j1; ++j) {
-        R* tc = comp(t + j);
+        R* tc = comp(&t[j]);
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
             constexpr R c = static_cast<R>(E.taps[K].coeff);
             const std::int64_t idx = std::int64_t(j) + E.taps[K].offset;
             if (idx < 0 || std::uint64_t(idx) >= n_u) return;
-            const R* vc = comp(u + idx);
+            const R* vc = comp(&u[idx]);
             for (int q = 0; q < C; ++q) tc[q] = engine_detail::tap_unfused<R, c>(tc[q], vc[q]);
         });
     }
@@ -181,8 +206,8 @@ inline void boundary_skip(T* t, std::uint64_t j0, std::uint64_t j1, const T* u, 
 // target index, the first product as start value), folded onto the terms of
 // get_parts(m): fu[index] += w (or -= w), w = v or v * coefficient. The
 // coefficients are the stored ones; the negated direction subtracts.
-template <class T, LiftingStep S, bool Subtract>
-inline void edge_term(std::int64_t m, const T* ft, std::uint64_t n_t, T* fu, std::uint64_t n_u,
+template <class T, LiftingStep S, bool Subtract, class FT, class FU>
+inline void edge_term(std::int64_t m, const FT& ft, std::uint64_t n_t, const FU& fu, std::uint64_t n_u,
                       BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
@@ -195,7 +220,7 @@ inline void edge_term(std::int64_t m, const T* ft, std::uint64_t n_t, T* fu, std
         constexpr R c = static_cast<R>(S.taps[K].coeff);
         const std::int64_t i = m - S.taps[K].offset;
         if (i < 0 || std::uint64_t(i) >= n_t) return;
-        const R* x = comp(ft + i);
+        const R* x = comp(&ft[i]);
         for (int q = 0; q < C; ++q) {
             R p;
             if constexpr (c == R(1)) p = x[q];
@@ -208,7 +233,7 @@ inline void edge_term(std::int64_t m, const T* ft, std::uint64_t n_t, T* fu, std
     if (!any) return;
     for (const Part<R>& part : parts) {
         if (part.index < 0 || std::uint64_t(part.index) >= n_u) continue;
-        R* y = comp(fu + part.index);
+        R* y = comp(&fu[part.index]);
         for (int q = 0; q < C; ++q) {
             const R w = part.kind == Part<R>::Index ? v[q] : v[q] * part.coefficient;
             y[q] = Subtract ? y[q] - w : y[q] + w;
@@ -225,9 +250,10 @@ inline void scale(R* p, std::size_t n, R k) {
     }
 }
 
-// One step of a direction: the stored step S, negated and/or transposed.
+// One step of a direction on a block of `lanes` lanes: the stored step S,
+// negated and/or transposed.
 template <class T, Body B, LiftingStep S, bool Negate, bool Transpose>
-inline void run_step(T* s, std::uint64_t n_s, T* d, std::uint64_t n_d, BoundaryCondition bc) {
+inline void run_step(T* s, std::uint64_t n_s, T* d, std::uint64_t n_d, std::size_t lanes, BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     constexpr LiftingStep E = evaluated_step(S, Negate, Transpose);
@@ -241,35 +267,81 @@ inline void run_step(T* s, std::uint64_t n_s, T* d, std::uint64_t n_d, BoundaryC
 
     auto interior = [&] {
         if (r.count == 0) return;
-        R* tc = comp(t + r.start);
-        const R* uc = comp(static_cast<const T*>(u) + r.start);
-        if constexpr (B == Body::Avx2)
-            interior_avx2<R, C, E>(tc, uc, std::size_t(C) * r.count);
-        else
-            interior_portable<R, C, E>(tc, uc, std::size_t(C) * r.count);
+        R* tc = comp(t + r.start * lanes);
+        const R* uc = comp(static_cast<const T*>(u) + r.start * lanes);
+        if (lanes == 1) {
+            if constexpr (B == Body::Avx2)
+                interior_avx2<R, C, E>(tc, uc, std::size_t(C) * r.count);
+            else
+                interior_portable<R, C, E>(tc, uc, std::size_t(C) * r.count);
+            return;
+        }
+        // A lane's AVX2 interior ends in an unfused scalar tail of the
+        // components after its last full vector; here whole rows.
+        std::size_t fused = r.count;
+        if constexpr (B == Body::Avx2) fused -= (std::size_t(C) * r.count % Vec<R>::L) / std::size_t(C);
+        const std::size_t width = std::size_t(C) * lanes;
+        if constexpr (B == Body::Avx2) {
+            rows_avx2<R, E, true>(tc, uc, fused, width);
+            rows_avx2<R, E, false>(tc + fused * width, uc + fused * width, r.count - fused, width);
+        } else {
+            rows_portable<R, E, true>(tc, uc, fused, width);
+        }
+    };
+    // f(target band, source band) for every lane of the block, in lane order.
+    auto each_lane = [&](auto&& f) {
+        if (lanes == 1) {
+            f(t, static_cast<const T*>(u));
+            return;
+        }
+        const auto w = std::ptrdiff_t(lanes);
+        for (std::size_t k = 0; k < lanes; ++k) f(LaneOfBlock<T>{t + k, w}, LaneOfBlock<const T>{u + k, w});
     };
 
     if constexpr (!Transpose) {
         if (n_u == 0) return;
-        boundary_extend<T, E>(t, 0, r.start, u, n_u, bc);
+        each_lane([&](const auto& tl, const auto& ul) { boundary_extend<T, E>(tl, 0, r.start, ul, n_u, bc); });
         interior();
-        boundary_extend<T, E>(t, b, n_t, u, n_u, bc);
+        each_lane([&](const auto& tl, const auto& ul) { boundary_extend<T, E>(tl, b, n_t, ul, n_u, bc); });
     } else {
         // t is the forward step's source band, u its target band.
-        for (std::int64_t m = S.min_offset(); m < 0; ++m) edge_term<T, S, Negate>(m, u, n_u, t, n_t, bc);
-        boundary_skip<T, E>(t, 0, r.start, u, n_u);
+        each_lane([&](const auto& tl, const auto& ul) {
+            for (std::int64_t m = S.min_offset(); m < 0; ++m) edge_term<T, S, Negate>(m, ul, n_u, tl, n_t, bc);
+            boundary_skip<T, E>(tl, 0, r.start, ul, n_u);
+        });
         interior();
-        boundary_skip<T, E>(t, b, n_t, u, n_u);
         const std::int64_t m_hi = std::int64_t(n_u) - 1 + S.max_offset();
-        for (std::int64_t m = std::int64_t(n_t); m <= m_hi; ++m) edge_term<T, S, Negate>(m, u, n_u, t, n_t, bc);
+        each_lane([&](const auto& tl, const auto& ul) {
+            boundary_skip<T, E>(tl, b, n_t, ul, n_u);
+            for (std::int64_t m = std::int64_t(n_t); m <= m_hi; ++m) edge_term<T, S, Negate>(m, ul, n_u, tl, n_t, bc);
+        });
     }
 }
 
 }  // namespace engine_detail
 
-// The four lifting operations of wavelet W for element type T. The plain
-// operations read the process SIMD level and run the matching body; the
-// `*_body<B>` forms run one body directly.
+// The directions of a scheme (Direction), each given by whether its steps are negated
+// and/or transposed. The rest follows: the inverse and the adjoint of the
+// forward run the steps in reverse order and scale before them, the other two
+// run them in stored order and scale after them; the directions that negate
+// exchange the two scale factors.
+struct DirectionRule {
+    bool negate;
+    bool transpose;
+    constexpr bool reversed() const { return negate != transpose; }
+};
+
+inline constexpr DirectionRule DIRECTION_RULES[] = {
+    {false, false},  // Forward
+    {true, false},   // Inverse
+    {false, true},   // AdjointForward
+    {true, true},    // AdjointInverse
+};
+
+// The four lifting operations of wavelet W for element type T, on one lane
+// (two spans) or on a block of lanes (position-major bands, see above). The
+// plain operations read the process SIMD level and run the matching body;
+// the `*_body<B>` and `block<D, B>` forms run one body directly.
 template <class W, class T>
     requires HasLiftingScheme<W>
 struct Engine {
@@ -281,49 +353,42 @@ struct Engine {
     static constexpr R K_s = static_cast<R>(Scheme::scale.K_s);
     static constexpr R K_d = static_cast<R>(Scheme::scale.K_d);
 
-    template <Body B>
-    static void forward_body(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc) {
-        engine_detail::check_lengths(evens.size(), odds.size());
+    // Direction D through body B on `lanes` lanes: evens holds n_s rows,
+    // odds n_d rows, of `lanes` samples each.
+    template <Direction D, Body B>
+    static void block(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
+                      const BoundaryCondition& bc) {
+        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
+        engine_detail::check_lengths(n_s, n_d);
+        if constexpr (rule.reversed()) scale_bands<B, rule.negate>(evens, n_s, odds, n_d, lanes);
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (engine_detail::run_step<T, B, Scheme::steps[I], false, false>(evens.data(), evens.size(),
-                                                                           odds.data(), odds.size(), bc),
+            (engine_detail::run_step<T, B, Scheme::steps[rule.reversed() ? NSTEPS - 1 - I : I], rule.negate,
+                                     rule.transpose>(evens, n_s, odds, n_d, lanes, bc),
              ...);
         }(std::make_index_sequence<NSTEPS>{});
-        scale_bands<B>(evens, odds, K_s, K_d);
+        if constexpr (!rule.reversed()) scale_bands<B, rule.negate>(evens, n_s, odds, n_d, lanes);
     }
 
-    template <Body B>
-    static void inverse_body(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc) {
-        engine_detail::check_lengths(evens.size(), odds.size());
-        scale_bands<B>(evens, odds, K_d, K_s);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (engine_detail::run_step<T, B, Scheme::steps[NSTEPS - 1 - I], true, false>(
-                 evens.data(), evens.size(), odds.data(), odds.size(), bc),
-             ...);
-        }(std::make_index_sequence<NSTEPS>{});
+    // Direction D on a block through the body of the process SIMD level.
+    template <Direction D>
+    static void block_op(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
+                         const BoundaryCondition& bc) {
+        if (simd_level() == SimdLevel::Avx2Fma) block<D, Body::Avx2>(evens, n_s, odds, n_d, lanes, bc);
+        else block<D, Body::Portable>(evens, n_s, odds, n_d, lanes, bc);
     }
 
-    template <Body B>
-    static void adjoint_forward_body(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc) {
-        engine_detail::check_lengths(evens.size(), odds.size());
-        scale_bands<B>(evens, odds, K_s, K_d);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (engine_detail::run_step<T, B, Scheme::steps[NSTEPS - 1 - I], false, true>(
-                 evens.data(), evens.size(), odds.data(), odds.size(), bc),
-             ...);
-        }(std::make_index_sequence<NSTEPS>{});
+    template <Direction D, Body B>
+    static void lane(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
+        block<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc);
     }
-
     template <Body B>
-    static void adjoint_inverse_body(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc) {
-        engine_detail::check_lengths(evens.size(), odds.size());
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (engine_detail::run_step<T, B, Scheme::steps[I], true, true>(evens.data(), evens.size(),
-                                                                         odds.data(), odds.size(), bc),
-             ...);
-        }(std::make_index_sequence<NSTEPS>{});
-        scale_bands<B>(evens, odds, K_d, K_s);
-    }
+    static void forward_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::Forward, B>(s, d, bc); }
+    template <Body B>
+    static void inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::Inverse, B>(s, d, bc); }
+    template <Body B>
+    static void adjoint_forward_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointForward, B>(s, d, bc); }
+    template <Body B>
+    static void adjoint_inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointInverse, B>(s, d, bc); }
 
     static void forward_portable(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { forward_body<Body::Portable>(s, d, bc); }
     static void forward_avx2(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { forward_body<Body::Avx2>(s, d, bc); }
@@ -348,11 +413,12 @@ struct Engine {
     }
 
 private:
-    template <Body B>
-    static void scale_bands(std::span<T> evens, std::span<T> odds, R k_even, R k_odd) {
+    // Evens times K_s and odds times K_d; exchanged when the direction negates.
+    template <Body B, bool Exchange>
+    static void scale_bands(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes) {
         constexpr std::size_t C = engine_detail::components_v<T>;
-        engine_detail::scale<B, R>(engine_detail::comp(evens.data()), C * evens.size(), k_even);
-        engine_detail::scale<B, R>(engine_detail::comp(odds.data()), C * odds.size(), k_odd);
+        engine_detail::scale<B, R>(engine_detail::comp(evens), C * lanes * n_s, Exchange ? K_d : K_s);
+        engine_detail::scale<B, R>(engine_detail::comp(odds), C * lanes * n_d, Exchange ? K_s : K_d);
     }
 };
 

@@ -5,13 +5,13 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
 #include "lwt/scheme.hpp"
-
-#define VORL_AVX2_FN __attribute__((target("avx2,fma")))
+#include "simd.hpp"
 
 namespace vorl::lwt::engine_detail {
 
@@ -29,6 +29,13 @@ inline R tap_unfused(R acc, R x) {
     }
 }
 
+// The same tap, fused when Fused (and the coefficient is not +1 or -1).
+template <class R, bool Fused, R C>
+inline R tap_scalar(R acc, R x) {
+    if constexpr (Fused && C != R(1) && C != R(-1)) return std::fma(x, C, acc);
+    else return tap_unfused<R, C>(acc, x);
+}
+
 template <class R>
 struct Vec;
 
@@ -40,6 +47,7 @@ struct Vec<double> {
     VORL_AVX2_FN static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
     VORL_AVX2_FN static V set1(double c) { return _mm256_set1_pd(c); }
     VORL_AVX2_FN static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    VORL_AVX2_FN static V add(V a, V b) { return _mm256_add_pd(a, b); }
     template <double C>
     VORL_AVX2_FN static V tap(V acc, V x) {
         if constexpr (C == 1.0) return _mm256_add_pd(acc, x);
@@ -56,6 +64,7 @@ struct Vec<float> {
     VORL_AVX2_FN static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
     VORL_AVX2_FN static V set1(float c) { return _mm256_set1_ps(c); }
     VORL_AVX2_FN static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    VORL_AVX2_FN static V add(V a, V b) { return _mm256_add_ps(a, b); }
     template <float C>
     VORL_AVX2_FN static V tap(V acc, V x) {
         if constexpr (C == 1.0f) return _mm256_add_ps(acc, x);
@@ -117,6 +126,52 @@ VORL_AVX2_FN void interior_avx2(R* t, const R* u, std::size_t n) {
     for (; m + 4 * L <= n; m += 4 * L) avx2_block4<R, C, E>(t + m, u + m, taps);
     for (; m + L <= n; m += L) avx2_block1<R, C, E>(t + m, u + m, taps);
     for (; m < n; ++m) avx2_scalar_unfused<R, C, E>(t + m, u + m, taps);
+}
+
+// One tap of a block row applied to NV vectors of components, fused or with
+// the product and the sum each rounded on its own.
+template <class R, bool Fused, R C, std::size_t NV>
+VORL_AVX2_FN inline void rows_tap(typename Vec<R>::V (&v)[NV], const R* x) {
+    using VT = Vec<R>;
+    for (std::size_t j = 0; j < NV; ++j) {
+        const auto xj = VT::load(x + j * VT::L);
+        if constexpr (Fused || C == R(1) || C == R(-1)) v[j] = VT::template tap<C>(v[j], xj);
+        else v[j] = VT::add(v[j], VT::mul(xj, VT::set1(C)));
+    }
+}
+
+// NV vectors of one block row: every tap in order, each into all NV.
+template <class R, LiftingStep E, bool Fused, std::size_t NV, std::size_t... K>
+VORL_AVX2_FN inline void rows_vectors(R* t, const R* u, std::ptrdiff_t w, std::index_sequence<K...>) {
+    using VT = Vec<R>;
+    typename VT::V v[NV];
+    for (std::size_t j = 0; j < NV; ++j) v[j] = VT::load(t + j * VT::L);
+    (rows_tap<R, Fused, TapOf<R, 1, E, K>::coeff, NV>(v, u + TapOf<R, 1, E, K>::offset * w), ...);
+    for (std::size_t j = 0; j < NV; ++j) VT::store(t + j * VT::L, v[j]);
+}
+
+// Interior rows of a block (see rows_portable): each row of `width`
+// components in groups of four vectors, then single vectors, then scalars,
+// all with the row's operation.
+template <class R, LiftingStep E, bool Fused>
+VORL_AVX2_FN void rows_avx2(R* t, const R* u, std::size_t rows, std::size_t width) {
+    constexpr std::size_t L = Vec<R>::L;
+    constexpr auto taps = std::make_index_sequence<E.ntaps>{};
+    const auto w = std::ptrdiff_t(width);
+    for (std::size_t m = 0; m < rows; ++m, t += w, u += w) {
+        std::size_t q = 0;
+        for (; q + 4 * L <= width; q += 4 * L) rows_vectors<R, E, Fused, 4>(t + q, u + q, w, taps);
+        for (; q + L <= width; q += L) rows_vectors<R, E, Fused, 1>(t + q, u + q, w, taps);
+        for (; q < width; ++q) {
+            R acc = t[q];
+            [&]<std::size_t... K>(std::index_sequence<K...>) {
+                ((acc = tap_scalar<R, Fused, TapOf<R, 1, E, K>::coeff>(
+                      acc, u[TapOf<R, 1, E, K>::offset * w + std::ptrdiff_t(q)])),
+                 ...);
+            }(taps);
+            t[q] = acc;
+        }
+    }
 }
 
 template <class R>

@@ -3,8 +3,10 @@
 // transposes, the length rule, tiny lanes) and `ShippedSchemeTest` (the
 // scheme's equivalent filters against its convolution filter bank, vanishing
 // moments, inverse and adjoint identities, Periodic as the circular filter
-// bank). A test file covers its schemes with
+// bank), plus `LiftingBlockTest` (lifting_block_suite.hpp). A test file
+// covers its schemes with
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, LiftingSchemeTest, ::testing::Types<...>);
+//   INSTANTIATE_TYPED_TEST_SUITE_P(Name, LiftingBlockTest, ::testing::Types<...>);
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, ShippedSchemeTest, ::testing::Types<...>);
 // after specialising `bank<W>()` for each shipped scheme W.
 #pragma once
@@ -29,6 +31,7 @@
 #include "lwt/symlet.hpp"
 #include "simd.hpp"
 #include "lifting_support.hpp"
+#include "lifting_block_suite.hpp"
 
 namespace lifting_support {
 

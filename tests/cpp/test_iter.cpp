@@ -157,3 +157,27 @@ TEST(Pool, ExceptionReachesCaller) {
                                           }),
                  AbortError);
 }
+
+// Splitting a contiguous lane into evens and odds and merging them back move
+// every element whole, whatever the element size and the number of pairs
+// (vector blocks and scalar remainders).
+TEST(Slices, SplitAndMergePairsEveryElementSize) {
+    auto check = [&]<class T>(T) {
+        for (std::size_t pairs = 0; pairs <= 40; ++pairs) {
+            std::vector<T> lane(2 * pairs), e(pairs), o(pairs), back(2 * pairs);
+            for (std::size_t i = 0; i < lane.size(); ++i) lane[i] = T(i + 1);
+            split_pairs<T>(lane.data(), e.data(), o.data(), pairs);
+            for (std::size_t i = 0; i < pairs; ++i) {
+                ASSERT_EQ(e[i], lane[2 * i]) << sizeof(T) << " " << pairs;
+                ASSERT_EQ(o[i], lane[2 * i + 1]) << sizeof(T) << " " << pairs;
+            }
+            merge_pairs<T>(e.data(), o.data(), back.data(), pairs);
+            ASSERT_EQ(back, lane) << sizeof(T) << " " << pairs;
+        }
+    };
+    check(float{});
+    check(double{});
+    check(std::complex<float>{});
+    check(std::complex<double>{});
+    check(short{});
+}

@@ -60,21 +60,19 @@ using EngineSchemes = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, T
                                        Daubechies2, Daubechies3, Symlet4, Symlet5, Coiflet2, Bior1_3, Bior3_1, Bior1_5>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingSchemeTest, EngineSchemes);
 
-// Every wavelet's entries are its scheme's engine operations, in the
-// discriminant's place.
-TEST(LwtDispatch, EntriesAreEachWaveletsEngine) {
+// Every wavelet has all four operations and the block forms; spot checks that
+// an entry is its own wavelet's engine operation, in the discriminant's place
+// (comparing all of them here would instantiate every engine in this file).
+TEST(LwtDispatch, EveryWaveletHasItsEngine) {
     for_each_type([&]<class T>() {
         const auto& t = lwt_dispatch<T>();
-        const auto fwd = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::forward; });
-        const auto inv = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::inverse; });
-        const auto af = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_forward; });
-        const auto ai = per_wavelet_table<LiftingFn<T>>([]<class W>() -> LiftingFn<T> { return &Engine<W, T>::adjoint_inverse; });
-        EXPECT_EQ(t.forward, fwd);
-        EXPECT_EQ(t.inverse, inv);
-        EXPECT_EQ(t.adjoint_forward, af);
-        EXPECT_EQ(t.adjoint_inverse, ai);
+        for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
+            EXPECT_TRUE(t.forward[k] && t.inverse[k] && t.adjoint_forward[k] && t.adjoint_inverse[k])
+                << WAVELET_NAMES[k];
+            for (std::size_t d = 0; d < 4; ++d) EXPECT_TRUE(t.block[d][k]) << WAVELET_NAMES[k];
+        }
         EXPECT_EQ(t.forward[index_of(Wavelet::CDF5_3)], (&Engine<CDF5_3, T>::forward));
-        EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Daubechies10)], (&Engine<Daubechies10, T>::adjoint_inverse));
+        EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Bior2_2)], (&Engine<Bior2_2, T>::adjoint_inverse));
     });
 }
 

@@ -33,6 +33,7 @@ template <> Bank bank<Bior2_8>() { return library_bank<Bior2_8>(9, 9, -1, 2); }
 
 using Bior2xSchemes = ::testing::Types<Bior2_4, Bior2_6, Bior2_8>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior2x, LiftingSchemeTest, Bior2xSchemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Bior2x, LiftingBlockTest, Bior2xSchemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior2x, ShippedSchemeTest, Bior2xSchemes);
 
 namespace {

@@ -33,6 +33,7 @@ template <> Bank bank<Bior3_9>() { return library_bank<Bior3_9>(10, 10, +1, 3); 
 
 using Bior3xSchemes = ::testing::Types<Bior3_3, Bior3_5, Bior3_7, Bior3_9>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior3x, LiftingSchemeTest, Bior3xSchemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Bior3x, LiftingBlockTest, Bior3xSchemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior3x, ShippedSchemeTest, Bior3xSchemes);
 
 namespace {

@@ -36,6 +36,7 @@ template <> Bank bank<Bior6_8>() { return library_bank<Bior6_8>(11, 11, -1, 6); 
 
 using Bior4to6Schemes = ::testing::Types<Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior4to6, LiftingSchemeTest, Bior4to6Schemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Bior4to6, LiftingBlockTest, Bior4to6Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Bior4to6, ShippedSchemeTest, Bior4to6Schemes);
 
 // Bior6_8's step-2 coefficient is -9/16 in both precisions, and the float32

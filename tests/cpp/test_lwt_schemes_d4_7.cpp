@@ -33,6 +33,7 @@ template <> Bank bank<Daubechies7>() { return library_bank<Daubechies7>(13, 1, -
 
 using Daubechies4to7Schemes = ::testing::Types<Daubechies4, Daubechies5, Daubechies6, Daubechies7>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies4to7, LiftingSchemeTest, Daubechies4to7Schemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies4to7, LiftingBlockTest, Daubechies4to7Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies4to7, ShippedSchemeTest, Daubechies4to7Schemes);
 
 // The analysis lowpass filters as the schemes' documentation states them,

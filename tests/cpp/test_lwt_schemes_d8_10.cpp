@@ -36,6 +36,7 @@ template <> Bank bank<Daubechies10>() { return library_bank<Daubechies10>(19, 1,
 
 using Daubechies8to10Schemes = ::testing::Types<Daubechies8, Daubechies9, Daubechies10>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies8to10, LiftingSchemeTest, Daubechies8to10Schemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies8to10, LiftingBlockTest, Daubechies8to10Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Daubechies8to10, ShippedSchemeTest, Daubechies8to10Schemes);
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@ template <> Bank bank<Coiflet3>() { return library_bank<Coiflet3>(11, 7, -1, 6);
 
 using Symlet6Coiflet3Schemes = ::testing::Types<Symlet6, Coiflet3>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Symlet6Coiflet3, LiftingSchemeTest, Symlet6Coiflet3Schemes);
+INSTANTIATE_TYPED_TEST_SUITE_P(Symlet6Coiflet3, LiftingBlockTest, Symlet6Coiflet3Schemes);
 INSTANTIATE_TYPED_TEST_SUITE_P(Symlet6Coiflet3, ShippedSchemeTest, Symlet6Coiflet3Schemes);
 
 namespace {

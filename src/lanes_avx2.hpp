@@ -1,0 +1,114 @@
+// Splitting a contiguous lane into its even and odd samples and merging them
+// back, with AVX2 shuffles: pure moves of whole elements (4, 8 or 16 bytes),
+// so the results are the scalar loops' bits.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "simd.hpp"
+
+namespace vorl::lanes_detail {
+
+// 32 bytes of evens and 32 bytes of odds from 64 bytes of samples of B bytes.
+template <std::size_t B>
+VORL_AVX2_FN inline void split32(const unsigned char* src, unsigned char* e, unsigned char* o) {
+    const __m256d a = _mm256_loadu_pd(reinterpret_cast<const double*>(src));
+    const __m256d b = _mm256_loadu_pd(reinterpret_cast<const double*>(src + 32));
+    __m256d ev, od;
+    if constexpr (B == 4) {
+        const __m256 af = _mm256_castpd_ps(a), bf = _mm256_castpd_ps(b);
+        ev = _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(af, bf, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8);
+        od = _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(af, bf, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8);
+    } else if constexpr (B == 8) {
+        ev = _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8);
+        od = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8);
+    } else {
+        ev = _mm256_permute2f128_pd(a, b, 0x20);
+        od = _mm256_permute2f128_pd(a, b, 0x31);
+    }
+    _mm256_storeu_pd(reinterpret_cast<double*>(e), ev);
+    _mm256_storeu_pd(reinterpret_cast<double*>(o), od);
+}
+
+// The inverse of split32.
+template <std::size_t B>
+VORL_AVX2_FN inline void merge32(const unsigned char* e, const unsigned char* o, unsigned char* dst) {
+    const __m256d ev = _mm256_loadu_pd(reinterpret_cast<const double*>(e));
+    const __m256d od = _mm256_loadu_pd(reinterpret_cast<const double*>(o));
+    __m256d lo, hi;
+    if constexpr (B == 4) {
+        const __m256 ef = _mm256_castpd_ps(ev), of = _mm256_castpd_ps(od);
+        lo = _mm256_castps_pd(_mm256_unpacklo_ps(ef, of));
+        hi = _mm256_castps_pd(_mm256_unpackhi_ps(ef, of));
+    } else if constexpr (B == 8) {
+        lo = _mm256_unpacklo_pd(ev, od);
+        hi = _mm256_unpackhi_pd(ev, od);
+    } else {
+        lo = ev;
+        hi = od;
+    }
+    _mm256_storeu_pd(reinterpret_cast<double*>(dst), _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(reinterpret_cast<double*>(dst + 32), _mm256_permute2f128_pd(lo, hi, 0x31));
+}
+
+// The first `pairs` even/odd pairs of p, in blocks of 32 bytes per band; returns
+// how many pairs it moved (the caller moves the rest).
+template <std::size_t B>
+VORL_AVX2_FN std::size_t split_avx2(const void* p, void* evens, void* odds, std::size_t pairs) {
+    constexpr std::size_t PER = 32 / B;
+    auto* s = static_cast<const unsigned char*>(p);
+    auto* e = static_cast<unsigned char*>(evens);
+    auto* o = static_cast<unsigned char*>(odds);
+    std::size_t i = 0;
+    for (; i + PER <= pairs; i += PER) split32<B>(s + 2 * B * i, e + B * i, o + B * i);
+    return i;
+}
+
+template <std::size_t B>
+VORL_AVX2_FN std::size_t merge_avx2(const void* evens, const void* odds, void* p, std::size_t pairs) {
+    constexpr std::size_t PER = 32 / B;
+    auto* d = static_cast<unsigned char*>(p);
+    auto* e = static_cast<const unsigned char*>(evens);
+    auto* o = static_cast<const unsigned char*>(odds);
+    std::size_t i = 0;
+    for (; i + PER <= pairs; i += PER) merge32<B>(e + B * i, o + B * i, d + 2 * B * i);
+    return i;
+}
+
+}  // namespace vorl::lanes_detail
+
+namespace vorl {
+
+namespace lanes_detail {
+template <class T>
+inline constexpr bool shuffled = sizeof(T) == 4 || sizeof(T) == 8 || sizeof(T) == 16;
+}
+
+// evens[i] = p[2i], odds[i] = p[2i+1] for i < pairs.
+template <class T>
+void split_pairs(const T* p, T* evens, T* odds, std::size_t pairs) {
+    std::size_t i = 0;
+    if constexpr (lanes_detail::shuffled<T>)
+        if (simd_level() == SimdLevel::Avx2Fma) i = lanes_detail::split_avx2<sizeof(T)>(p, evens, odds, pairs);
+    for (; i < pairs; ++i) {
+        evens[i] = p[2 * i];
+        odds[i] = p[2 * i + 1];
+    }
+}
+
+// p[2i] = evens[i], p[2i+1] = odds[i] for i < pairs.
+template <class T>
+void merge_pairs(const T* evens, const T* odds, T* p, std::size_t pairs) {
+    std::size_t i = 0;
+    if constexpr (lanes_detail::shuffled<T>)
+        if (simd_level() == SimdLevel::Avx2Fma) i = lanes_detail::merge_avx2<sizeof(T)>(evens, odds, p, pairs);
+    for (; i < pairs; ++i) {
+        p[2 * i] = evens[i];
+        p[2 * i + 1] = odds[i];
+    }
+}
+
+}  // namespace vorl
