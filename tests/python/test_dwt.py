@@ -776,8 +776,10 @@ def test_outputs_whose_elements_interleave():
 
 @pytest.mark.parametrize("n", [20000, 1 << 20])
 def test_overlapping_output_is_refused_from_its_strides(n):
-    # n x n elements over n + 1 of them: the refusal must not visit elements.
-    out = np.lib.stride_tricks.as_strided(np.zeros(n + 1), (n, n), (8, 8))
+    # n x n elements over the 2n - 1 of a buffer (offsets i + j): the refusal
+    # must not visit elements. The view stays inside its buffer, so the byte
+    # range it claims cannot reach another array's memory.
+    out = np.lib.stride_tricks.as_strided(np.zeros(2 * n - 1), (n, n), (8, 8))
     with pytest.raises(ValueError, match="^output array must not have overlapping elements$"):
         m.dwt_per(W.Daubechies1, np.broadcast_to(1.0, out.shape), axes=0, level=1, out=out)
 
