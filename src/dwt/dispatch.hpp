@@ -24,6 +24,7 @@
 
 #include <array>
 #include <complex>
+#include <cstdint>
 #include <span>
 
 #include "boundarys.hpp"
@@ -45,12 +46,33 @@ using AnalysisFn = void (*)(std::span<const T> x, std::span<T> s, std::span<T> d
 template <class T>
 using SynthesisFn = void (*)(std::span<const T> s, std::span<const T> d, std::span<T> x);
 
+// One operation on a block of `lanes` lanes, bands position-major (sample i
+// of lane k at [i * lanes + k]): x of n rows, s of ns, d of nd, each with
+// BLOCK_PAD spare rows before and after (dwt/block.hpp). Analysis operations
+// read x and write s and d, synthesis operations the other way round; bc is
+// used by forward and adjoint_forward of the non-periodic family only.
+template <class T>
+using ConvBlockFn = void (*)(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                             std::size_t lanes, BoundaryCondition bc);
+
+template <class T>
+struct ConvBlockOps {
+    ConvBlockFn<T> adjoint_forward = nullptr;
+    ConvBlockFn<T> adjoint_inverse = nullptr;
+    ConvBlockFn<T> forward = nullptr;
+    ConvBlockFn<T> inverse = nullptr;
+};
+
+// Each family's table also holds the block forms of its four operations, one
+// table per body indexed by SimdLevel; the Avx2Fma one runs only when
+// simd_level() is Avx2Fma.
 template <class T>
 struct DwtDispatch {
     std::array<SynthesisBcFn<T>, WAVELET_COUNT> adjoint_forward;
     std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;
     std::array<AnalysisBcFn<T>, WAVELET_COUNT> forward;
     std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;
+    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [SimdLevel]
 };
 
 template <class T>
@@ -59,6 +81,7 @@ struct DwtPerDispatch {
     std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;   // adjoint_inverse_per
     std::array<AnalysisFn<T>, WAVELET_COUNT> forward;           // forward_per
     std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;          // inverse_per
+    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [SimdLevel]
 };
 
 // Defined for float, double, std::complex<float> and std::complex<double>,

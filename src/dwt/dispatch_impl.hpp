@@ -9,6 +9,24 @@
 
 namespace vorl::dwt {
 
+// The block forms of every wavelet in the body of vector width B.
+template <class T, std::size_t B>
+std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_block_table() {
+    return per_wavelet_table<ConvBlockOps<T>>([]<class W>() -> ConvBlockOps<T> {
+        using D = DiscreteTransform<W>;
+        return {&D::template adjoint_forward_block<T, B>, &D::template adjoint_inverse_block<T, B>,
+                &D::template forward_block<T, B>, &D::template inverse_block<T, B>};
+    });
+}
+template <class T, std::size_t B>
+std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_per_block_table() {
+    return per_wavelet_table<ConvBlockOps<T>>([]<class W>() -> ConvBlockOps<T> {
+        using D = DiscreteTransform<W>;
+        return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
+                &D::template forward_per_block<T, B>, &D::template inverse_per_block<T, B>};
+    });
+}
+
 template <class T>
 DwtDispatch<T> make_dwt_dispatch() {
     DwtDispatch<T> t{};
@@ -20,6 +38,7 @@ DwtDispatch<T> make_dwt_dispatch() {
         []<class W>() -> AnalysisBcFn<T> { return &DiscreteTransform<W>::template forward<T>; });
     t.inverse = per_wavelet_table<SynthesisFn<T>>(
         []<class W>() -> SynthesisFn<T> { return &DiscreteTransform<W>::template inverse<T>; });
+    t.block = {dwt_block_table<T, 16>(), dwt_block_table<T, 32>()};
     return t;
 }
 
@@ -34,6 +53,7 @@ DwtPerDispatch<T> make_dwt_per_dispatch() {
         []<class W>() -> AnalysisFn<T> { return &DiscreteTransform<W>::template forward_per<T>; });
     t.inverse = per_wavelet_table<SynthesisFn<T>>(
         []<class W>() -> SynthesisFn<T> { return &DiscreteTransform<W>::template inverse_per<T>; });
+    t.block = {dwt_per_block_table<T, 16>(), dwt_per_block_table<T, 32>()};
     return t;
 }
 

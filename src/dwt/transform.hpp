@@ -17,6 +17,11 @@
 // Each operation makes exactly one kernel call and passes its own call site,
 // which a failed length check reports. The reversed filter pairs are exact
 // copies prepared at compile time.
+//
+// The `*_block<T, B>` forms are the same eight operations on a block of lanes
+// (dwt/block.hpp) in the body of vector width B, all with the signature of
+// ConvBlockFn (dwt/dispatch.hpp); the periodic ones and adjoint_inverse ignore
+// bc.
 #pragma once
 
 #include <array>
@@ -24,6 +29,7 @@
 #include <span>
 
 #include "boundarys.hpp"
+#include "dwt/block.hpp"
 #include "dwt/filter_bank.hpp"
 #include "dwt/kernels.hpp"
 #include "lib.hpp"
@@ -94,6 +100,64 @@ struct DiscreteTransform {
     static void adjoint_inverse_per(std::span<const T> x, std::span<T> s, std::span<T> d) {
         dwt_per_forward<width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d,
                                   std::source_location::current());
+    }
+
+    // Block forms.
+    template <class T, std::size_t B>
+    static void forward_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                              std::size_t lanes, BoundaryCondition bc) {
+        dwt_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, n, s, ns, d, nd, lanes, bc,
+                                       std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void inverse_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                              std::size_t lanes, BoundaryCondition) {
+        dwt_inverse_block<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, ns, d, nd, x, n, lanes,
+                                       std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_forward_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                      std::size_t lanes, BoundaryCondition bc) {
+        dwt_adjoint_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, s, ns, d, nd, x, n,
+                                               lanes, bc, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                      std::size_t lanes, BoundaryCondition) {
+        static constexpr ZeroExtension zero{};
+        dwt_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
+                                       lanes, zero, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void forward_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                  std::size_t lanes, BoundaryCondition) {
+        dwt_per_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, n, s, ns, d, nd, lanes,
+                                           std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_forward_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                          std::size_t lanes, BoundaryCondition) {
+        dwt_per_inverse_block<B, width, T>(analysis_lowpass_reversed, analysis_highpass_reversed, s, ns, d, nd, x, n,
+                                           lanes, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void inverse_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                  std::size_t lanes, BoundaryCondition) {
+        dwt_per_inverse_block<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, ns, d, nd, x, n,
+                                           lanes, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
+                                          std::size_t lanes, BoundaryCondition) {
+        dwt_per_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
+                                           lanes, std::source_location::current());
     }
 };
 

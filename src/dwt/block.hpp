@@ -1,0 +1,441 @@
+// Block forms of the one-level convolution kernels: the same transforms on a
+// block of `lanes` lanes of equal length at once, every band stored
+// position-major (sample i of lane k at band[i * lanes + k], so row i holds
+// sample i of every lane). The passes move whole rows of adjacent lanes of a
+// strided axis into such buffers and back.
+//
+// Every output sample of every lane is the same sequential sum as in the
+// one-lane kernel (kernels.hpp): the same products, added one at a time in the
+// same order to a sum that starts at +0.0, each product and each sum rounded
+// on its own; only, it is formed for a whole row of lanes at once. So a lane
+// gets the same bits in a block as on its own.
+//
+// Edges are handled the way each kernel's one-lane form defines them:
+//   analysis (dwt_forward, dwt_per_forward): the band x gets extension rows
+//     in front of its first and behind its last sample, filled lane by lane
+//     with the extension's samples (the value form of the boundary mode, or
+//     the periodic wrap), so that every output is one uniform window sum. A
+//     tap the one-lane form drops (Zero mode, ZeroExtension) reads a +0.0
+//     row instead: its product is a zero, and adding a zero to a sum that
+//     started at +0.0 leaves it unchanged to the bit (such a sum is never
+//     -0.0, and x + (+-0) = x for every other x).
+//   periodic synthesis (dwt_per_inverse): the bands get wrapped rows on both
+//     sides, and every output is one uniform sum.
+//   non-periodic synthesis reads only inside its bands; the transpose of
+//     analysis scatters its edge taps through the boundary term lists row by
+//     row in the one-lane order.
+//
+// Buffers: each of x, s and d has BLOCK_PAD rows before its first row and
+// after its last that belong to the caller's allocation. The kernels write
+// those rows freely and may overwrite a periodic odd lane's carried sample in
+// its input band after reading it; inputs are otherwise only read.
+//
+// Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
+// functions compiled for AVX2, with the same arithmetic; complex samples are
+// rows of their parts, which the real coefficients multiply alike.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <source_location>
+#include <type_traits>
+
+#include "boundarys.hpp"
+#include "dwt/kernels.hpp"
+#include "dwt/vec.hpp"
+#include "simd.hpp"
+
+namespace vorl::dwt {
+
+// Rows of padding before and after every block buffer: the widest filter.
+inline constexpr std::size_t BLOCK_PAD = 22;
+
+namespace block_detail {
+
+using namespace kernel_detail;
+
+template <class X, class C>
+VORL_VEC_INLINE X load(const C* p) {
+    X v;
+    std::memcpy(&v, p, sizeof(X));
+    return v;
+}
+template <class X, class C>
+VORL_VEC_INLINE void store(C* p, X v) {
+    std::memcpy(p, &v, sizeof(X));
+}
+
+// f.operator()<X>(q) for the components q of a row of w components: X is a
+// vector of B bytes over as many components as fill it, then C for the rest.
+// The body is written once; each component sees the same operations in
+// either form.
+template <std::size_t B, class C, class F>
+VORL_VEC_INLINE void each(std::size_t w, const F& f) {
+    using V = typename vec::VecOf<C, B>::type;
+    constexpr std::size_t L = B / sizeof(C);
+    std::size_t q = 0;
+    for (; q + 4 * L <= w; q += 4 * L) {
+        f.template operator()<V>(q);
+        f.template operator()<V>(q + L);
+        f.template operator()<V>(q + 2 * L);
+        f.template operator()<V>(q + 3 * L);
+    }
+    for (; q + L <= w; q += L) f.template operator()<V>(q);
+    for (; q < w; ++q) f.template operator()<C>(q);
+}
+
+// One analysis output row pair from the N window rows starting at xr:
+//   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
+// with c_lo, c_hi the taps in window order (lo[N-1] first).
+template <std::size_t B, std::size_t N, class C>
+VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::size_t w, C* s, C* d) {
+    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+        X as{}, ad{};
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            const X v = load<X>(xr + t * w + q);
+            as = as + c_lo[t] * v;
+            ad = ad + c_hi[t] * v;
+        }
+        store(s + q, as);
+        store(d + q, ad);
+    });
+}
+
+// One synthesis output row from `count` band rows starting at s0 and d0:
+//   x = ((x0 + (a[0] s0[0] + b[0] d0[0])) + (a[1] s0[1] + b[1] d0[1])) + ...
+// with x0 = +0.0, or the row's own values with Accumulate. Count is a
+// std::size_t or a std::integral_constant.
+template <std::size_t B, bool Accumulate, class C, class Count>
+VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, std::size_t w, C* x) {
+    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+        X acc{};
+        if constexpr (Accumulate) acc = load<X>(x + q);
+#pragma GCC unroll 11
+        for (std::size_t r = 0; r < count; ++r)
+            acc = acc + (a[r] * load<X>(s0 + r * w + q) + b[r] * load<X>(d0 + r * w + q));
+        store(x + q, acc);
+    });
+}
+
+// Rows of a position-major band as components.
+template <class T>
+real_t<T>* comps(T* p) {
+    return reinterpret_cast<real_t<T>*>(p);
+}
+template <class T>
+const real_t<T>* comps(const T* p) {
+    return reinterpret_cast<const real_t<T>*>(p);
+}
+
+// One lane of a position-major block band: its sample i is p[i * lanes].
+template <class T>
+struct LaneOfBlock {
+    const T* p;
+    std::ptrdiff_t lanes;
+    const T& operator[](std::int64_t i) const { return p[i * lanes]; }
+};
+
+// The taps in the two orders the sums take them: window order (tap N-1 first)
+// for analysis, and per output parity for synthesis (taps N-1, N-3, ... and
+// N-2, N-4, ...).
+template <class C, std::size_t N>
+struct BlockTaps {
+    C win_lo[N], win_hi[N];
+    C odd_lo[N / 2], odd_hi[N / 2], even_lo[N / 2], even_hi[N / 2];
+
+    BlockTaps(const std::array<double, N>& lowpass, const std::array<double, N>& highpass) {
+        const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+        for (std::size_t t = 0; t < N; ++t) {
+            win_lo[t] = f.lo[N - 1 - t];
+            win_hi[t] = f.hi[N - 1 - t];
+        }
+        for (std::size_t r = 0; r < N / 2; ++r) {
+            odd_lo[r] = f.lo[N - 1 - 2 * r];
+            odd_hi[r] = f.hi[N - 1 - 2 * r];
+            even_lo[r] = f.lo[N - 2 - 2 * r];
+            even_hi[r] = f.hi[N - 2 - 2 * r];
+        }
+    }
+};
+
+inline void check_pad(std::int64_t before, std::int64_t after) {
+    if (before > static_cast<std::int64_t>(BLOCK_PAD) || after > static_cast<std::int64_t>(BLOCK_PAD))
+        VORL_ABORT("block padding of {} and {} rows exceeds {}", before, after, BLOCK_PAD);
+}
+
+// Row j of `band` (rows of `lanes` elements) := row src.
+template <class T>
+void copy_row(T* band, std::int64_t j, std::int64_t src, std::size_t lanes) {
+    std::memcpy(static_cast<void*>(band + j * static_cast<std::int64_t>(lanes)),
+                static_cast<const void*>(band + src * static_cast<std::int64_t>(lanes)), lanes * sizeof(T));
+}
+
+// Non-periodic analysis (dwt_forward).
+struct Forward {
+    template <std::size_t B, std::size_t N, class T, class Ext>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    T* x, std::uint64_t n, T* s, T* d, std::uint64_t m, std::size_t lanes,
+                                    const Ext& ext) {
+        using C = real_t<T>;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::int64_t p = (N / 2) % 2;
+        const auto nn = static_cast<std::int64_t>(n);
+        const auto L = static_cast<std::int64_t>(lanes);
+        // Extension rows [first, 0) and [n, last].
+        const std::int64_t first = p + 1 - static_cast<std::int64_t>(N);
+        const std::int64_t last = m == 0 ? nn - 1 : 2 * (static_cast<std::int64_t>(m) - 1) + p;
+        check_pad(-first, last - nn + 1);
+        for (std::int64_t j = first; j <= last; ++j) {
+            if (j == 0) j = nn;
+            if (j > last) break;
+            for (std::int64_t k = 0; k < L; ++k) {
+                T v{};
+                if constexpr (!std::is_same_v<Ext, ZeroExtension>)
+                    if (n == 0 || !extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, v)) v = T{};
+                x[j * L + k] = v;
+            }
+        }
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const C* xc = comps(x);
+        C* sc = comps(s);
+        C* dc = comps(d);
+        for (std::uint64_t i = 0; i < m; ++i) {
+            const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + i * w, dc + i * w);
+        }
+    }
+};
+
+// Non-periodic synthesis (dwt_inverse): x[j] sums N/2 terms from band index
+// (j + 1 - p)/2 on, starting at tap N - 1 when j + p is even, else N - 2.
+struct Inverse {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* s, const T* d, T* x, std::uint64_t n, std::size_t lanes) {
+        using C = real_t<T>;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::uint64_t p = (N / 2) % 2;
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const C* sc = comps(s);
+        const C* dc = comps(d);
+        C* xc = comps(x);
+        constexpr std::integral_constant<std::size_t, N / 2> h;
+        for (std::uint64_t j = 0; j < n; ++j) {
+            const std::uint64_t i0 = (j + 1 - p) / 2;
+            const bool odd_taps = (j + p) % 2 == 0;
+            sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
+                              dc + i0 * w, h, w, xc + j * w);
+        }
+    }
+};
+
+// Transpose of the boundary-mode analysis (dwt_adjoint_forward): x cleared,
+// the left edge band indices scattered through the term lists, the interior
+// gathered per sample in increasing band index, the right edge scattered.
+struct AdjointForward {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
+                                    BoundaryCondition bc) {
+        using C = real_t<T>;
+        const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+        constexpr std::size_t p = (N / 2) % 2;
+        constexpr std::size_t left = N / 2 - p;
+        const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const C* sc = comps(s);
+        const C* dc = comps(d);
+        C* xc = comps(x);
+        std::memset(static_cast<void*>(x), 0, n * lanes * sizeof(T));
+
+        auto edge = [&](std::size_t i) {
+            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+            const C* si = sc + i * w;
+            const C* di = dc + i * w;
+            for (std::size_t t = 0; t < N; ++t) {
+                const std::size_t k = N - 1 - t;
+                const PartList<C> parts = BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t));
+                if (parts.empty()) continue;
+                const C lo = f.lo[k], hi = f.hi[k];
+                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+                    const X tap = lo * load<X>(si + q) + hi * load<X>(di + q);
+                    for (const Part<C>& part : parts) {
+                        C* target = xc + static_cast<std::size_t>(part.index) * w + q;
+                        store(target, load<X>(target) + (part.kind == Part<C>::Index ? tap : part.coefficient * tap));
+                    }
+                });
+            }
+        };
+
+        for (std::size_t i = 0; i < std::min<std::size_t>(left, m); ++i) edge(i);
+        if (right > left) {
+            // x[j] += lo[k] s[i] + hi[k] d[i] for its interior i in increasing
+            // order, k = 2i + p - j rising by 2.
+            const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
+            const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
+            for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
+                const std::int64_t jp = j - pp;
+                const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+                const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+                if (i_hi < i_lo) continue;
+                const auto k0 = static_cast<std::size_t>(2 * i_lo - jp);
+                const auto count = static_cast<std::size_t>(i_hi - i_lo + 1);
+                C a[N / 2], b[N / 2];
+                for (std::size_t r = 0; r < count; ++r) {
+                    a[r] = f.lo[k0 + 2 * r];
+                    b[r] = f.hi[k0 + 2 * r];
+                }
+                const auto i0 = static_cast<std::size_t>(i_lo);
+                C* xj = xc + static_cast<std::size_t>(j) * w;
+                if (count == N / 2)
+                    sum_row<B, true>(a, b, sc + i0 * w, dc + i0 * w, std::integral_constant<std::size_t, N / 2>{}, w,
+                                     xj);
+                else
+                    sum_row<B, true>(a, b, sc + i0 * w, dc + i0 * w, count, w, xj);
+            }
+        }
+        for (std::size_t i = right; i < m; ++i) edge(i);
+    }
+};
+
+// Periodic analysis (dwt_per_forward): the even part of period P = 2m gets
+// h - 1 wrapped rows on each side.
+struct PerForward {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t m,
+                                    std::size_t lanes) {
+        using C = real_t<T>;
+        if (ns == m + 1) std::memcpy(static_cast<void*>(s + m * lanes), x + (n - 1) * lanes, lanes * sizeof(T));
+        if (m == 0) return;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::int64_t h = N / 2;
+        const auto period = static_cast<std::int64_t>(2 * m);
+        check_pad(h - 1, h - 1);
+        for (std::int64_t j = 1 - h; j < 0; ++j) copy_row(x, j, boundary_detail::periodic_index(j, period), lanes);
+        for (std::int64_t j = period; j < period + h - 1; ++j)
+            copy_row(x, j, boundary_detail::periodic_index(j, period), lanes);
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const C* xc = comps(x);
+        C* sc = comps(s);
+        C* dc = comps(d);
+        for (std::uint64_t i = 0; i < m; ++i) {
+            const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
+            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + i * w, dc + i * w);
+        }
+    }
+};
+
+// Periodic synthesis (dwt_per_inverse): x[t] sums the N/2 taps of the parity
+// of t + h - 1 from band index (t + h - 1 - k0)/2 on; the bands get wrapped
+// rows on both sides.
+struct PerInverse {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    T* s, std::uint64_t ns, T* d, T* x, std::uint64_t n, std::uint64_t m,
+                                    std::size_t lanes) {
+        using C = real_t<T>;
+        if (ns == m + 1) std::memcpy(static_cast<void*>(x + (n - 1) * lanes), s + m * lanes, lanes * sizeof(T));
+        if (m == 0) return;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::int64_t h = N / 2;
+        constexpr std::int64_t q = h - 1;
+        const auto mm = static_cast<std::int64_t>(m);
+        auto first_tap = [](std::int64_t t) { return (t + q) % 2 == 1 ? std::int64_t(N) - 1 : std::int64_t(N) - 2; };
+        auto first_index = [&](std::int64_t t) { return (t + q - first_tap(t)) / 2; };  // exact
+        const std::int64_t lo_row = first_index(0), hi_row = first_index(2 * mm - 1) + h - 1;
+        check_pad(-lo_row, hi_row - mm + 1);
+        for (std::int64_t i = lo_row; i < 0; ++i) {
+            copy_row(s, i, boundary_detail::periodic_index(i, mm), lanes);
+            copy_row(d, i, boundary_detail::periodic_index(i, mm), lanes);
+        }
+        for (std::int64_t i = mm; i <= hi_row; ++i) {
+            copy_row(s, i, boundary_detail::periodic_index(i, mm), lanes);
+            copy_row(d, i, boundary_detail::periodic_index(i, mm), lanes);
+        }
+        const auto w = static_cast<std::int64_t>(lanes * (sizeof(T) / sizeof(C)));
+        const C* sc = comps(s);
+        const C* dc = comps(d);
+        C* xc = comps(x);
+        constexpr std::integral_constant<std::size_t, N / 2> hc;
+        for (std::int64_t t = 0; t < 2 * mm; ++t) {
+            const std::int64_t i0 = first_index(t);
+            const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+            sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
+                              dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * w);
+        }
+    }
+};
+
+// K::run<B> in the body of vector width B.
+template <class K, class... A>
+VORL_AVX2_FN void run_avx2(A&&... a) {
+    K::template run<32>(a...);
+}
+template <class K, class... A>
+void run_base(A&&... a) {
+    K::template run<16>(a...);
+}
+template <std::size_t B, class K, class... A>
+void run_body(A&&... a) {
+    static_assert(B == 16 || B == 32, "bodies of 16-byte and 32-byte vectors");
+    if constexpr (B == 32) run_avx2<K>(a...);
+    else run_base<K>(a...);
+}
+
+}  // namespace block_detail
+
+// The block kernels. Each takes the one-lane kernel's filters and length
+// checks, the block's row counts and the body's vector width B (16 or 32;
+// 32 only when simd_level() is Avx2Fma).
+
+template <std::size_t B, std::size_t N, class T, class Ext>
+void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
+                       std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                       const Ext& ext, const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_bands(ns, nd, n, N, loc);
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, ext);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
+                       std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                       const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_bands(ns, nd, n, N, loc);
+    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_adjoint_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                               const T* s, std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n,
+                               std::size_t lanes, BoundaryCondition bc, const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_bands(ns, nd, n, N, loc);
+    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, bc);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
+                           std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                           const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_per_bands(ns, nd, n, loc);
+    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* s,
+                           std::uint64_t ns, T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                           const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_per_bands(ns, nd, n, loc);
+    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes);
+}
+
+}  // namespace vorl::dwt
