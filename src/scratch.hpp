@@ -88,7 +88,6 @@ public:
         else scratch_detail::release(memory_);
     }
 
-    std::size_t count() const { return lengths_.size(); }
     std::span<T> operator[](std::size_t k) const {
         if (lengths_[k] == 0) return {};
         return {reinterpret_cast<T*>(memory_ + starts_[k]), static_cast<std::size_t>(lengths_[k])};

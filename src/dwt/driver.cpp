@@ -23,6 +23,7 @@
 
 #include "dwt/kernels.hpp"
 #include "dwt/passes.hpp"
+#include "entry_points.hpp"
 #include "scratch.hpp"
 #include "iter/levels.hpp"
 

@@ -7,6 +7,7 @@
 
 #include <complex>
 
+#include "entry_points.hpp"
 #include "iter/levels.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"

@@ -11,9 +11,11 @@
 #include "dwt/kernels.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
+#include "support.hpp"
 
 using namespace vorl;
 using namespace vorl::dwt;
+using namespace test_support;
 
 TEST(TransformShape, WorkedValues) {
     struct Case { std::vector<std::uint64_t> shape, axes; std::uint64_t level, width; std::vector<std::uint64_t> want; };
@@ -35,18 +37,6 @@ TEST(TransformShape, WorkedValues) {
 }
 
 namespace {
-
-template <class T>
-std::vector<T> random_vec(std::size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::normal_distribution<double> u;
-    std::vector<T> v(n);
-    for (auto& x : v) {
-        if constexpr (std::is_arithmetic_v<T>) x = T(u(g));
-        else x = T(u(g), u(g));
-    }
-    return v;
-}
 
 template <class T>
 double dot(const std::vector<T>& a, const std::vector<T>& b) {
