@@ -42,7 +42,7 @@ void bench(const char* wavelet, const char* type) {
 }  // namespace
 
 int main() {
-    const bool avx2 = simd_level() == SimdLevel::Avx2Fma;
+    const bool avx2 = process_body() == Body::Avx2;
     std::printf("SIMD level: %s\n", avx2 ? "Avx2Fma" : "Portable");
     bench<CDF5_3, float, Body::Portable>("CDF5_3", "float32");
     bench<CDF5_3, double, Body::Portable>("CDF5_3", "float64");

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <array>
-#include <complex>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
 #include "error.hpp"
+#include "real.hpp"
 
 namespace vorl {
 
@@ -21,11 +21,6 @@ inline constexpr std::size_t BOUNDARY_COUNT = 8;
 inline constexpr std::array<std::string_view, BOUNDARY_COUNT> BOUNDARY_NAMES = {
     "Zero", "Periodic", "Constant", "Symmetric", "Reflect", "Antisymmetric", "Smooth", "Antireflect",
 };
-
-// Real type underlying an element type (float for complex<float>, ...).
-template <class T> struct real_of { using type = T; };
-template <class R> struct real_of<std::complex<R>> { using type = R; };
-template <class T> using real_t = typename real_of<T>::type;
 
 // One term of an extended sample: x[index], or coefficient * x[index].
 template <class C>

@@ -92,7 +92,7 @@ template <class T>
 void split_pairs(const T* p, T* evens, T* odds, std::size_t pairs) {
     std::size_t i = 0;
     if constexpr (lanes_detail::shuffled<T>)
-        if (simd_level() == SimdLevel::Avx2Fma) i = lanes_detail::split_avx2<sizeof(T)>(p, evens, odds, pairs);
+        if (process_body() == Body::Avx2) i = lanes_detail::split_avx2<sizeof(T)>(p, evens, odds, pairs);
     for (; i < pairs; ++i) {
         evens[i] = p[2 * i];
         odds[i] = p[2 * i + 1];
@@ -104,7 +104,7 @@ template <class T>
 void merge_pairs(const T* evens, const T* odds, T* p, std::size_t pairs) {
     std::size_t i = 0;
     if constexpr (lanes_detail::shuffled<T>)
-        if (simd_level() == SimdLevel::Avx2Fma) i = lanes_detail::merge_avx2<sizeof(T)>(evens, odds, p, pairs);
+        if (process_body() == Body::Avx2) i = lanes_detail::merge_avx2<sizeof(T)>(evens, odds, p, pairs);
     for (; i < pairs; ++i) {
         p[2 * i] = evens[i];
         p[2 * i + 1] = odds[i];

@@ -22,6 +22,15 @@ struct ArrayView {
     ArrayView<const T> as_const() const { return {data, shape, strides}; }
 };
 
+// The box of `v` with corner `start` and extents `extent` (inside `v`).
+template <class T>
+ArrayView<T> sub_view(const ArrayView<T>& v, const std::vector<std::uint64_t>& start,
+                      std::vector<std::uint64_t> extent) {
+    T* data = v.data;
+    for (std::size_t d = 0; d < start.size(); ++d) data += static_cast<std::int64_t>(start[d]) * v.strides[d];
+    return {data, std::move(extent), v.strides};
+}
+
 // A C-order view over `data` of the given shape.
 template <class T>
 ArrayView<T> c_order_view(T* data, std::vector<std::uint64_t> shape) {

@@ -88,7 +88,6 @@ public:
         else scratch_detail::release(memory_);
     }
 
-    std::size_t count() const { return lengths_.size(); }
     std::span<T> operator[](std::size_t k) const {
         if (lengths_[k] == 0) return {};
         return {reinterpret_cast<T*>(memory_ + starts_[k]), static_cast<std::size_t>(lengths_[k])};
@@ -110,16 +109,7 @@ private:
 // huge pages.
 inline constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
 
-inline void* allocate_huge(std::size_t bytes) {
-    if (bytes > SIZE_MAX - HUGE_PAGE) throw std::bad_alloc();
-    bytes = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void* p = ::operator new(bytes, std::align_val_t(HUGE_PAGE));
-    ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint; failure is harmless
-    return p;
-}
-inline void free_huge(void* p) { ::operator delete(p, std::align_val_t(HUGE_PAGE)); }
-
-// A zero-filled block of `bytes` for a new array: fresh pages from the kernel
+// A zero-filled block of `bytes` for a new array or a large buffer: fresh pages from the kernel
 // (zero by definition), aligned to 2 MiB and offered for huge pages, first
 // touched by the pool's workers in parallel, one write per 4 KiB page (the
 // first write into a huge page faults in the whole of it). The page faults
@@ -150,7 +140,9 @@ inline void free_zeroed_huge(void* p, std::size_t bytes) {
 
 // An uninitialised, 128-byte-aligned heap array of trivially copyable elements
 // (std::complex included), for buffers whose every element is written before
-// it is read. Buffers of several megabytes take huge-page memory.
+// it is read. Buffers of several megabytes take huge-page memory whose pages
+// are faulted in by the workers up front (zeroed, which costs less than the
+// same faults taken one worker at a time inside a strided pass).
 template <class T>
 class RawBuffer {
 public:
@@ -159,13 +151,14 @@ public:
         const std::size_t bytes = count * sizeof(T);
         if (bytes == 0) return;
         huge_ = bytes >= HUGE_BUFFER;
-        data_ = static_cast<T*>(huge_ ? allocate_huge(bytes) : ::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
+        bytes_ = bytes;
+        data_ = static_cast<T*>(huge_ ? allocate_zeroed_huge(bytes) : ::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
     }
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
     ~RawBuffer() {
         if (data_ == nullptr) return;
-        if (huge_) free_huge(data_);
+        if (huge_) free_zeroed_huge(data_, bytes_);
         else ::operator delete(data_, std::align_val_t(SCRATCH_ALIGN));
     }
     T* get() const { return data_; }
@@ -173,6 +166,7 @@ public:
 private:
     static constexpr std::size_t HUGE_BUFFER = std::size_t(8) << 20;
     T* data_ = nullptr;
+    std::size_t bytes_ = 0;
     bool huge_ = false;
 };
 

@@ -1,11 +1,16 @@
-// Process-wide SIMD level: which body every lifting operation runs. Detected
-// once, on the first lifting call, from CPUID and XCR0; never changed after.
+// Process-wide SIMD level and the one choice of a body made from it. The level
+// is detected once, on the first call that needs it, from CPUID and XCR0, and
+// never changes after; every vectorised operation (lifting engine, convolution
+// interiors, lane splits) picks its body through `process_body`/`with_body`.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
-// Marks a function compiled for AVX2 and FMA; such functions run only when
-// simd_level() is Avx2Fma, the rest of the build stays at the baseline.
+// Marks a function compiled for AVX2 and FMA; such functions run only in the
+// Avx2 body (simd_level() is Avx2Fma), the rest of the build stays at the
+// baseline. The build never contracts products and sums, so adding FMA to a
+// target changes no result; only explicit fused operations fuse.
 #define VORL_AVX2_FN __attribute__((target("avx2,fma")))
 
 namespace vorl {
@@ -49,5 +54,28 @@ CpuidWords read_cpuid_words() noexcept;
 // The process-wide level; the first call runs the detection, concurrent first
 // callers wait for it.
 SimdLevel simd_level() noexcept;
+
+// The two bodies of a vectorised operation: baseline code, or functions marked
+// VORL_AVX2_FN.
+enum class Body : unsigned char { Portable, Avx2 };
+
+// The body this process runs: Avx2 when the SIMD level is Avx2Fma.
+inline Body process_body() noexcept {
+    return simd_level() == SimdLevel::Avx2Fma ? Body::Avx2 : Body::Portable;
+}
+
+// Calls f.template operator()<B>() with B = body: a body chosen at run time
+// becomes the template argument of the code that runs it.
+template <class F>
+inline void with_body(Body body, F&& f) {
+    if (body == Body::Avx2) std::forward<F>(f).template operator()<Body::Avx2>();
+    else std::forward<F>(f).template operator()<Body::Portable>();
+}
+
+// The same with the body of the process.
+template <class F>
+inline void with_body(F&& f) {
+    with_body(process_body(), std::forward<F>(f));
+}
 
 }  // namespace vorl

@@ -36,18 +36,27 @@ void slice_stack(std::span<const T> first, std::span<const T> second, const Lane
     for (std::uint64_t k = 0; k < ns; ++k) lane[n - ns + k] = second[k];
 }
 
+// first = lead[0..nf), second = trail[n-ns..n) with n = trail.len: the two
+// bands of a lane, which may be read from two different lanes.
+template <class T, class L, class H>
+void slice_unstack(const Lane<L>& lead, const Lane<H>& trail, std::span<T> first, std::span<T> second) {
+    const std::uint64_t nf = first.size(), ns = second.size(), n = trail.len;
+    if (lead.len < nf || n < ns)
+        VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
+    if (lead.stride == 1) std::copy(lead.ptr, lead.ptr + nf, first.begin());
+    else
+        for (std::uint64_t k = 0; k < nf; ++k) first[k] = lead[k];
+    if (trail.stride == 1) std::copy(trail.ptr + (n - ns), trail.ptr + n, second.begin());
+    else
+        for (std::uint64_t k = 0; k < ns; ++k) second[k] = trail[n - ns + k];
+}
+
 // first = lane[0..nf), second = lane[n-ns..n)
 template <class T, class L>
 void slice_unstack(const Lane<L>& lane, std::span<T> first, std::span<T> second) {
     const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
     if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
-    if (lane.stride == 1) {
-        std::copy(lane.ptr, lane.ptr + nf, first.begin());
-        std::copy(lane.ptr + (n - ns), lane.ptr + n, second.begin());
-        return;
-    }
-    for (std::uint64_t k = 0; k < nf; ++k) first[k] = lane[k];
-    for (std::uint64_t k = 0; k < ns; ++k) second[k] = lane[n - ns + k];
+    slice_unstack(lane, lane, first, second);
 }
 
 // evens[i] = lane[2i], odds[i] = lane[2i+1]

@@ -11,9 +11,10 @@
 //
 // The forward-shaped driver (dwt, idwt_adj) reads the input in its first
 // pass, writing the output, and works in place afterwards. The
-// inverse-shaped driver (idwt, dwt_adj) synthesises coarsest level first in
-// a private workspace holding a copy of the input and copies the signal out
-// at the end. Both cover, along an axis on which a level is not applied,
+// inverse-shaped driver (idwt, dwt_adj) synthesises coarsest level first,
+// reading the input where no level has written yet, through a workspace as
+// large as the largest intermediate block, the last pass writing the output.
+// Both cover, along an axis on which a level is not applied,
 // only the samples that still hold data, so the two directions mirror each
 // other exactly and every output position is defined.
 #include "dwt/driver.hpp"
@@ -22,6 +23,7 @@
 
 #include "dwt/kernels.hpp"
 #include "dwt/passes.hpp"
+#include "entry_points.hpp"
 #include "scratch.hpp"
 #include "iter/levels.hpp"
 
@@ -141,27 +143,70 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
     }
 }
 
+// The levels coarsest first, along each applied axis in turn. A level's first
+// pass reads the detail bands from the input and the approximation bands from
+// the input, except on the lanes the coarser levels have synthesised, whose
+// approximation bands come from the workspace; the level's later passes read
+// the workspace. Every pass writes only the signal part of its lanes, into
+// the workspace, and the last one into the output. The workspace holds the
+// largest block a pass writes there (not the whole coefficient array).
 template <class T, class Pass>
-void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<T>& workspace, const ArrayView<T>& output,
+void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
                                    const std::vector<std::uint64_t>& in_shape,
                                    const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
                                    std::uint64_t level, std::uint64_t w) {
     const std::vector<std::uint64_t> axes = axis_set(axes_list);
     const std::vector<LevelPlan> plan = plan_levels(out_shape, in_shape, axes, level, w);
+    if (plan.empty()) {
+        copy_over(input, output, out_shape);
+        return;
+    }
+    struct Step {
+        std::size_t level;
+        std::uint64_t axis;
+        std::vector<std::uint64_t> block;  // the source block; its lanes are written up to n
+        bool first;
+    };
+    std::vector<Step> steps;
     for (std::size_t j = plan.size(); j-- > 0;) {
         const LevelPlan& p = plan[j];
         std::vector<std::uint64_t> block = p.n;
         for (auto a : axes)
             if (p.applied[a]) block[a] = p.region[a];
+        bool first = true;
         for (auto a : axes) {
             if (!p.applied[a]) continue;
-            const std::uint64_t n = p.n[a], m = p.m[a];
-            run_synthesis_pass<T>(pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); }, workspace,
-                                  block, a);
-            block[a] = n;
+            steps.push_back({j, a, block, first});
+            first = false;
+            block[a] = p.n[a];
         }
     }
-    copy_over(workspace.as_const(), output, out_shape);
+    std::vector<std::uint64_t> extent(out_shape.size(), 0);
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+        for (std::size_t d = 0; d < extent.size(); ++d) {
+            const Step& s = steps[i];
+            extent[d] = std::max(extent[d], d == s.axis ? plan[s.level].n[d] : s.block[d]);
+        }
+    std::uint64_t count = steps.size() > 1 ? 1 : 0;
+    for (auto e : extent) count *= e;
+    // Left uninitialised: every element is written before it is read.
+    RawBuffer<T> storage(count);
+    const ArrayView<T> workspace = c_order_view(storage.get(), extent);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        const LevelPlan& p = plan[s.level];
+        const std::uint64_t a = s.axis, n = p.n[a], m = p.m[a], r = p.region[a];
+        const SynthesisBands bands{a, m, r - m, m, n};
+        const ArrayView<T>& dst = i + 1 == steps.size() ? output : workspace;
+        auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); };
+        if (s.first) {
+            const std::vector<std::uint64_t>* done = s.level + 1 < plan.size() ? &plan[s.level + 1].n : nullptr;
+            run_first_synthesis_pass<T>(pass, make_scratch, input, workspace.as_const(), dst, s.block, done, bands);
+        } else {
+            run_synthesis_pass<T>(pass, make_scratch, workspace.as_const(), workspace.as_const(), dst,
+                                  std::vector<std::uint64_t>(s.block.size(), 0), s.block, bands);
+        }
+    }
 }
 
 template <class T>
@@ -191,14 +236,7 @@ void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const
     level = resolve_level<T>(w, out_shape, axes, level);
     const std::vector<std::uint64_t> expanded = get_transform_shape(out_shape, axes, level, w);
     VORL_ASSERT_EQ(expanded, input.shape, "input shape is not consistent with transformed shape of the output shape.");
-    // The levels are synthesised in place in a private C-order copy of the input.
-    // Left uninitialised: the parallel copy writes every element (and so also
-    // spreads the first touch of its pages over the workers).
-    const std::uint64_t count = input.size();
-    RawBuffer<T> storage(count);
-    const ArrayView<T> workspace = c_order_view(storage.get(), expanded);
-    if (count != 0) copy_over(input, workspace, expanded);
-    general_nd_inverse_multilevel<T>(pass, workspace, output, expanded, out_shape, axes, level, w);
+    general_nd_inverse_multilevel<T>(pass, input, output, expanded, out_shape, axes, level, w);
 }
 
 }  // namespace

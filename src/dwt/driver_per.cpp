@@ -7,6 +7,7 @@
 
 #include "dwt/driver.hpp"
 #include "dwt/passes.hpp"
+#include "entry_points.hpp"
 #include "iter/levels.hpp"
 
 namespace vorl::dwt {

@@ -39,6 +39,7 @@
 #include "boundarys.hpp"
 #include "dwt/vec.hpp"
 #include "error.hpp"
+#include "real.hpp"
 
 namespace vorl::dwt {
 

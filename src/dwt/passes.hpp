@@ -3,8 +3,9 @@
 // lets the one-level operation split them into an approximation band and a
 // detail band, and rewrites the destination lane as
 // [approximation | zeros | detail]. A synthesis step takes the approximation
-// from the lane's start and the detail from its end, lets the operation
-// synthesise n samples, and rewrites the lane as [signal | zeros].
+// from the start of one lane and the detail from the end of another (or the
+// same), lets the operation synthesise n samples, and writes the destination
+// lane as [signal | zeros].
 // Scratch per lane: a signal buffer of n samples and the two band buffers.
 #pragma once
 
@@ -79,14 +80,16 @@ struct ConvPass {
         slice_stack<T>(s, d, dst);
     }
 
-    template <std::size_t N>
-    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<T, N>& lanes) const {
+    template <class L, class H, std::size_t N>
+    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
+                   const LaneChunk<T, N>& lanes) const {
         const Bufs<N> b(scratch);
         const std::uint64_t n = b.x[0].size(), m_s = b.s[0].size(), m_d = b.d[0].size(), len = lanes.len;
-        stack_check(m_s, m_d, len);
+        stack_check(m_s, 0, lead.len);
+        stack_check(0, m_d, trail.len);
         if (len < n) VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", n, len);
-        gather_lane_batch(lanes, 0, b.s, m_s);
-        gather_lane_batch(lanes, len - m_d, b.d, m_d);
+        gather_lane_batch(lead, 0, b.s, m_s);
+        gather_lane_batch(trail, trail.len - m_d, b.d, m_d);
         for (std::size_t k = 0; k < N; ++k) synthesise(std::span<const T>(b.s[k]), std::span<const T>(b.d[k]), b.x[k]);
         scatter_lane_batch(b.x, lanes, 0, n);
         if (len > n) {
@@ -97,9 +100,10 @@ struct ConvPass {
         }
     }
 
-    void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
+    template <class L, class H>
+    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
         const std::span<T> x = scratch[0], s = scratch[1], d = scratch[2];
-        slice_unstack(lane, s, d);
+        slice_unstack(lead, trail, s, d);
         synthesise(std::span<const T>(s), std::span<const T>(d), x);
         write_lane<T>(x, lane);
     }

@@ -7,8 +7,9 @@
 // scalar loops. Complex samples are vectors of their parts, which the real
 // coefficients multiply alike.
 //
-// Two widths: 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
-// functions compiled for AVX2, chosen at run time by the process's SIMD level.
+// Two widths: 16-byte vectors (the x86-64 baseline, the portable body) and
+// 32-byte vectors in functions compiled for AVX2+FMA (the Avx2 body), chosen
+// at run time through `with_body`.
 #pragma once
 
 #include <complex>
@@ -16,7 +17,7 @@
 #include <cstring>
 #include <utility>
 
-#include "boundarys.hpp"
+#include "real.hpp"
 #include "simd.hpp"
 
 namespace vorl::dwt::vec {
@@ -165,9 +166,10 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
     }
 }
 
+// The two bodies of a run: 32-byte vectors in functions compiled for AVX2+FMA,
+// 16-byte vectors in baseline ones.
 template <std::size_t N, class T, class C>
-__attribute__((target("avx2"))) void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d,
-                                                       std::size_t count) {
+VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<32, N>(lo, hi, w, s, d, count);
 }
 template <std::size_t N, class T, class C>
@@ -175,8 +177,7 @@ void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::si
     analysis_run<16, N>(lo, hi, w, s, d, count);
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
-__attribute__((target("avx2"))) void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x,
-                                                          std::size_t count) {
+VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     synthesis_pairs<32, N, Accumulate>(lo, hi, s, d, x, count);
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
@@ -184,20 +185,26 @@ void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x
     synthesis_pairs<16, N, Accumulate>(lo, hi, s, d, x, count);
 }
 
-// The widest form the processor runs.
+// The runs of body B.
+template <Body B, std::size_t N, class T, class C>
+inline void analysis_body(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+    if constexpr (B == Body::Avx2) analysis_run_avx2<N>(lo, hi, w, s, d, count);
+    else analysis_run_base<N>(lo, hi, w, s, d, count);
+}
+template <Body B, std::size_t N, bool Accumulate = false, class T, class C>
+inline void synthesis_body(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
+    if constexpr (B == Body::Avx2) synthesis_pairs_avx2<N, Accumulate>(lo, hi, s, d, x, count);
+    else synthesis_pairs_base<N, Accumulate>(lo, hi, s, d, x, count);
+}
+
+// The runs of the process's body.
 template <std::size_t N, class T, class C>
 inline void analysis(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
-    if (simd_level() == SimdLevel::Avx2Fma)
-        analysis_run_avx2<N>(lo, hi, w, s, d, count);
-    else
-        analysis_run_base<N>(lo, hi, w, s, d, count);
+    with_body([&]<Body B>() { analysis_body<B, N>(lo, hi, w, s, d, count); });
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
 inline void synthesis(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
-    if (simd_level() == SimdLevel::Avx2Fma)
-        synthesis_pairs_avx2<N, Accumulate>(lo, hi, s, d, x, count);
-    else
-        synthesis_pairs_base<N, Accumulate>(lo, hi, s, d, x, count);
+    with_body([&]<Body B>() { synthesis_body<B, N, Accumulate>(lo, hi, s, d, x, count); });
 }
 
 }  // namespace vorl::dwt::vec

@@ -5,8 +5,11 @@
 //
 // Analysis order: finest level first; the first pass that runs reads the
 // input and writes the output, every later pass works on the output in
-// place. Synthesis order: the input is copied into the output, then the
-// levels are undone coarsest first, in place.
+// place. Synthesis order: coarsest level first; the first pass of a level
+// reads both bands from the input, except on the lanes whose leading band the
+// coarser levels have already synthesised into the output, and writes the
+// output; the level's later passes work on the output in place. No pass
+// copies the input whole.
 //
 // A pass runs along an axis only when its block length is at least 3. The
 // next level's block follows the family's block rule (`BlockRule`, named by
@@ -17,12 +20,14 @@
 // What a pass does to a lane is the Pass object's business:
 //   pass.scratch(lanes, n)                     per-task scratch for `lanes` lanes
 //   pass.analysis(scratch, src, dst)           one lane or one LaneChunk
-//   pass.synthesis(scratch, lane)              one lane or one LaneChunk, in place
+//   pass.synthesis(scratch, lead, trail, dst)  one lane or one LaneChunk of each:
+//                                              the leading band from lead's start,
+//                                              the trailing band from trail's end,
+//                                              the result into dst
 //   Pass::block_rule                           how a level shrinks the block
 #pragma once
 
 #include <algorithm>
-#include <complex>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -117,16 +122,77 @@ void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const 
         lane_side(dp, dinfo));
 }
 
-// One synthesis pass along axis `a` over the block `block` of `array`, in place.
+// The bands and the result of a synthesis pass along `axis`: in every lane,
+// the leading band [0, lead) and the trailing band [trail_at, trail_at +
+// trail) are synthesised into [0, out) of the destination's lane.
+struct SynthesisBands {
+    std::uint64_t axis, lead, trail_at, trail, out;
+};
+
+// One synthesis pass over the lanes of the box at corner `start` with extents
+// `extent` (extent[axis] unused): the leading bands read from `lead_src`, the
+// trailing bands from `trail_src`, the results written to `dst`. Each lane's
+// reads precede its writes, so the three may be the same array.
+// make_scratch(lanes) makes one task's scratch for a chunk or a single lane.
 template <class T, class Pass, class MakeScratch>
-void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<T>& array,
-                        const std::vector<std::uint64_t>& block, std::uint64_t a) {
+void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>& lead_src,
+                        const ArrayView<const T>& trail_src, const ArrayView<T>& dst, std::vector<std::uint64_t> start,
+                        std::vector<std::uint64_t> extent, const SynthesisBands& b) {
+    const std::uint64_t a = b.axis;
+    for (std::size_t d = 0; d < extent.size(); ++d)
+        if (d != a && extent[d] == 0) return;
     constexpr std::size_t N = chunk_lanes_of<T, Pass>();
-    auto [dp, dinfo] = lane_parts_from_ndarray(array, block, a);
+    auto part = [&](const auto& array, std::uint64_t at, std::uint64_t len) {
+        start[a] = at;
+        extent[a] = len;
+        return sub_view(array, start, extent);
+    };
+    const ArrayView<const T> lead = part(lead_src, 0, b.lead), trail = part(trail_src, b.trail_at, b.trail);
+    const ArrayView<T> out = part(dst, 0, b.out);
+    auto [lp, linfo] = lane_parts_from_ndarray(lead, lead.shape, a);
+    auto [tp, tinfo] = lane_parts_from_ndarray(trail, trail.shape, a);
+    auto [dp, dinfo] = lane_parts_from_ndarray(out, out.shape, a);
     run_lane_pass<N>(
-        [&] { return make_scratch(N); }, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.synthesis(s, lanes); },
-        [&] { return make_scratch(1); }, [&](const auto& s, const Lane<T>& lane) { pass.synthesis(s, lane); },
-        lane_side(dp, dinfo));
+        [&] { return make_scratch(N); },
+        [&](const auto& s, const LaneChunk<const T, N>& l, const LaneChunk<const T, N>& t, const LaneChunk<T, N>& d) {
+            pass.synthesis(s, l, t, d);
+        },
+        [&] { return make_scratch(1); },
+        [&](const auto& s, const Lane<const T>& l, const Lane<const T>& t, const Lane<T>& d) {
+            pass.synthesis(s, l, t, d);
+        },
+        lane_side(lp, linfo), lane_side(tp, tinfo), lane_side(dp, dinfo));
+}
+
+// The first synthesis pass of a level over the leading box `block`: the
+// trailing bands come from `input`; the leading bands of the lanes inside the
+// leading box `done` (synthesised by the coarser levels into `work`; null at
+// the coarsest level) from `work`, all others from `input`. The lanes outside
+// `done` run as the boxes that tile the rest of `block`.
+template <class T, class Pass, class MakeScratch>
+void run_first_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>& input,
+                              const ArrayView<const T>& work, const ArrayView<T>& dst,
+                              const std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>* done,
+                              const SynthesisBands& b) {
+    const std::vector<std::uint64_t> corner(block.size(), 0);
+    if (done == nullptr) {
+        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, corner, block, b);
+        return;
+    }
+    std::vector<std::uint64_t> inner = block;
+    for (std::size_t d = 0; d < block.size(); ++d) inner[d] = std::min(block[d], (*done)[d]);
+    run_synthesis_pass<T>(pass, make_scratch, work, input, dst, corner, inner, b);
+    // Box d: inside `done` along the axes before d, beyond it along d, the
+    // whole block along the axes after d.
+    for (std::size_t d = 0; d < block.size(); ++d) {
+        if (d == b.axis || inner[d] == block[d]) continue;
+        std::vector<std::uint64_t> start = corner, extent = block;
+        for (std::size_t e = 0; e < d; ++e)
+            if (e != b.axis) extent[e] = inner[e];
+        start[d] = inner[d];
+        extent[d] = block[d] - inner[d];
+        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, start, extent, b);
+    }
 }
 
 template <class T, class Pass>
@@ -160,7 +226,6 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
                                    std::span<const std::uint64_t> axes_list, std::uint64_t level) {
     using namespace levels_detail;
     const std::vector<std::uint64_t>& shape = input.shape;
-    copy_over(input, output, shape);
     const std::vector<std::uint64_t> axes = axis_set(axes_list);
     std::vector<std::vector<std::uint64_t>> level_shapes;
     std::vector<std::uint64_t> block = shape;
@@ -168,32 +233,29 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         level_shapes.push_back(block);
         halve_block(Pass::block_rule, block, axes);
     }
+    if (level_shapes.empty()) {
+        copy_over(input, output, shape);
+        return;
+    }
+    // A level's first pass writes its whole block: from then on the output
+    // holds the level's block, and after the finest level all of it.
+    const ArrayView<const T> work = output.as_const();
+    const std::vector<std::uint64_t> corner(shape.size(), 0);
     for (std::size_t j = level_shapes.size(); j-- > 0;) {
         const auto& b = level_shapes[j];
+        const std::vector<std::uint64_t>* done = j + 1 < level_shapes.size() ? &level_shapes[j + 1] : nullptr;
+        bool first = true;
         for (auto a : axes) {
             const std::uint64_t n = b[a];
             if (n < 3) continue;
-            run_synthesis_pass<T>(pass, [&](std::size_t lanes) { return pass.scratch(lanes, n); }, output, b, a);
+            const std::uint64_t ne = n - n / 2;
+            const SynthesisBands bands{a, ne, ne, n / 2, n};
+            auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n); };
+            if (first) run_first_synthesis_pass<T>(pass, make_scratch, input, work, output, b, done, bands);
+            else run_synthesis_pass<T>(pass, make_scratch, work, work, output, corner, b, bands);
+            first = false;
         }
     }
 }
 
 }  // namespace vorl
-
-// Explicit instantiations of the four multilevel entry points of a family
-// (par_forward_, par_inverse_, par_adj_forward_, par_adj_inverse_ndarray_multilevel)
-// on its transform record, for the four element types; used inside the
-// family's namespace.
-#define VORL_ENTRY_POINT(name, Record, T)                                                                \
-    template void name<T>(const Record<T>&, const ::vorl::ArrayView<const T>&, const ::vorl::ArrayView<T>&, \
-                          std::span<const std::uint64_t>, std::uint64_t);
-#define VORL_ENTRY_POINTS_OF(Record, T)                             \
-    VORL_ENTRY_POINT(par_forward_ndarray_multilevel, Record, T)     \
-    VORL_ENTRY_POINT(par_inverse_ndarray_multilevel, Record, T)     \
-    VORL_ENTRY_POINT(par_adj_forward_ndarray_multilevel, Record, T) \
-    VORL_ENTRY_POINT(par_adj_inverse_ndarray_multilevel, Record, T)
-#define VORL_ENTRY_POINTS(Record)                        \
-    VORL_ENTRY_POINTS_OF(Record, float)                  \
-    VORL_ENTRY_POINTS_OF(Record, double)                 \
-    VORL_ENTRY_POINTS_OF(Record, std::complex<float>)    \
-    VORL_ENTRY_POINTS_OF(Record, std::complex<double>)

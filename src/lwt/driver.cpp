@@ -7,6 +7,7 @@
 
 #include <complex>
 
+#include "entry_points.hpp"
 #include "iter/levels.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
@@ -70,24 +71,30 @@ struct LiftingPass {
         analysis_lane(scratch[0], scratch[1], src, dst);
     }
 
-    template <std::size_t N>
-    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<T, N>& lanes) const {
-        const std::uint64_t n = lanes.len, ne = n - n / 2, no = n / 2;
-        if (as_block(lanes)) {
+    // The evens from the start of `lead`, the odds from the end of `trail`,
+    // the interleaved lane into `dst`; all reads precede all writes.
+    template <class L, class H, std::size_t N>
+    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
+                   const LaneChunk<T, N>& dst) const {
+        const std::uint64_t n = dst.len, ne = n - n / 2, no = n / 2;
+        if (lead.len < ne || trail.len < no)
+            VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", ne, no, trail.len);
+        if (as_block(lead) && as_block(trail) && as_block(dst)) {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
-            gather_rows<1>(lanes, 0, ne, std::array{evens});
-            gather_rows<1>(lanes, ne, no, std::array{odds});
+            gather_rows<1>(lead, 0, ne, std::array{evens});
+            gather_rows<1>(trail, trail.len - no, no, std::array{odds});
             block(evens, ne, odds, no, N, bc);
-            scatter_rows<2>(std::array<const T*, 2>{evens, odds}, lanes, 0, n);
+            scatter_rows<2>(std::array<const T*, 2>{evens, odds}, dst, 0, n);
             return;
         }
         for (std::size_t k = 0; k < N; ++k)
-            synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lanes.lane(k));
+            synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lead.lane(k), trail.lane(k), dst.lane(k));
     }
 
-    void synthesis(const ScratchSet<T>& scratch, const Lane<T>& lane) const {
-        synthesis_lane(scratch[0], scratch[1], lane);
+    template <class L, class H>
+    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& dst) const {
+        synthesis_lane(scratch[0], scratch[1], lead, trail, dst);
     }
 
 private:
@@ -98,8 +105,10 @@ private:
         slice_stack<T>(evens, odds, dst);
     }
 
-    void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<T>& lane) const {
-        slice_unstack(lane, evens, odds);
+    template <class L, class H>
+    void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<L>& lead, const Lane<H>& trail,
+                        const Lane<T>& lane) const {
+        slice_unstack(lead, trail, evens, odds);
         op(evens, odds, bc);
         slice_interleave<T>(evens, odds, lane);
     }

@@ -33,8 +33,8 @@
 #include "boundarys.hpp"
 #include "error.hpp"
 #include "lwt.hpp"
-#include "lwt/engine_avx2.hpp"
 #include "lwt/scheme.hpp"
+#include "real.hpp"
 #include "simd.hpp"
 
 namespace vorl::lwt {
@@ -68,9 +68,6 @@ constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std:
                                    : std::int64_t(n_t) - lo;
     return {start, count > 0 ? std::uint64_t(count) : 0};
 }
-
-// Bodies of an operation.
-enum class Body : unsigned char { Portable, Avx2 };
 
 namespace engine_detail {
 
@@ -121,6 +118,36 @@ inline void check_lengths(std::size_t n_s, std::size_t n_d) {
     if (n_s != n_d && n_s != n_d + 1)
         VORL_ABORT("detail and scaling coefficient arrays must have compatible lengths");
 }
+
+// One tap applied to a scalar running value with a separately rounded product
+// and sum; +1 and -1 are plain addition and subtraction.
+template <class R, R C>
+inline R tap_unfused(R acc, R x) {
+    if constexpr (C == R(1)) {
+        return acc + x;
+    } else if constexpr (C == R(-1)) {
+        return acc - x;
+    } else {
+        const R p = x * C;
+        return acc + p;
+    }
+}
+
+// The same tap, fused when Fused (and the coefficient is not +1 or -1).
+template <class R, bool Fused, R C>
+inline R tap_scalar(R acc, R x) {
+    if constexpr (Fused && C != R(1) && C != R(-1)) return std::fma(x, C, acc);
+    else return tap_unfused<R, C>(acc, x);
+}
+
+}  // namespace engine_detail
+}  // namespace vorl::lwt
+
+// The vector pieces of the AVX2 body; their scalar tails use the taps above.
+#include "lwt/engine_avx2.hpp"
+
+namespace vorl::lwt {
+namespace engine_detail {
 
 // Portable interior: every tap fused, remainder included.
 template <class R, int C, LiftingStep E>
@@ -373,8 +400,7 @@ struct Engine {
     template <Direction D>
     static void block_op(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                          const BoundaryCondition& bc) {
-        if (simd_level() == SimdLevel::Avx2Fma) block<D, Body::Avx2>(evens, n_s, odds, n_d, lanes, bc);
-        else block<D, Body::Portable>(evens, n_s, odds, n_d, lanes, bc);
+        with_body([&]<Body B>() { block<D, B>(evens, n_s, odds, n_d, lanes, bc); });
     }
 
     template <Direction D, Body B>
@@ -390,26 +416,17 @@ struct Engine {
     template <Body B>
     static void adjoint_inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointInverse, B>(s, d, bc); }
 
-    static void forward_portable(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { forward_body<Body::Portable>(s, d, bc); }
-    static void forward_avx2(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { forward_body<Body::Avx2>(s, d, bc); }
-    static void inverse_portable(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { inverse_body<Body::Portable>(s, d, bc); }
-    static void inverse_avx2(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { inverse_body<Body::Avx2>(s, d, bc); }
-    static void adjoint_forward_portable(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { adjoint_forward_body<Body::Portable>(s, d, bc); }
-    static void adjoint_forward_avx2(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { adjoint_forward_body<Body::Avx2>(s, d, bc); }
-    static void adjoint_inverse_portable(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { adjoint_inverse_body<Body::Portable>(s, d, bc); }
-    static void adjoint_inverse_avx2(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { adjoint_inverse_body<Body::Avx2>(s, d, bc); }
-
     static void forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        if (simd_level() == SimdLevel::Avx2Fma) forward_avx2(s, d, bc); else forward_portable(s, d, bc);
+        with_body([&]<Body B>() { forward_body<B>(s, d, bc); });
     }
     static void inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        if (simd_level() == SimdLevel::Avx2Fma) inverse_avx2(s, d, bc); else inverse_portable(s, d, bc);
+        with_body([&]<Body B>() { inverse_body<B>(s, d, bc); });
     }
     static void adjoint_forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        if (simd_level() == SimdLevel::Avx2Fma) adjoint_forward_avx2(s, d, bc); else adjoint_forward_portable(s, d, bc);
+        with_body([&]<Body B>() { adjoint_forward_body<B>(s, d, bc); });
     }
     static void adjoint_inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        if (simd_level() == SimdLevel::Avx2Fma) adjoint_inverse_avx2(s, d, bc); else adjoint_inverse_portable(s, d, bc);
+        with_body([&]<Body B>() { adjoint_inverse_body<B>(s, d, bc); });
     }
 
 private:

@@ -1,11 +1,12 @@
 // The vector pieces of the AVX2+FMA body: the interior of a step and the
 // scaling. Every function here carries the avx2,fma target attribute; the
-// rest of the build stays at the baseline instruction set.
+// rest of the build stays at the baseline instruction set. Part of
+// lwt/engine.hpp, which includes it after the scalar taps (`tap_unfused`,
+// `tap_scalar`) the scalar tails here use.
 #pragma once
 
 #include <immintrin.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,27 +15,6 @@
 #include "simd.hpp"
 
 namespace vorl::lwt::engine_detail {
-
-// One tap applied to a scalar running value with a separately rounded product
-// and sum; +1 and -1 are plain addition and subtraction.
-template <class R, R C>
-inline R tap_unfused(R acc, R x) {
-    if constexpr (C == R(1)) {
-        return acc + x;
-    } else if constexpr (C == R(-1)) {
-        return acc - x;
-    } else {
-        const R p = x * C;
-        return acc + p;
-    }
-}
-
-// The same tap, fused when Fused (and the coefficient is not +1 or -1).
-template <class R, bool Fused, R C>
-inline R tap_scalar(R acc, R x) {
-    if constexpr (Fused && C != R(1) && C != R(-1)) return std::fma(x, C, acc);
-    else return tap_unfused<R, C>(acc, x);
-}
 
 template <class R>
 struct Vec;

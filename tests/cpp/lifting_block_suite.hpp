@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -25,26 +24,11 @@ using namespace vorl::lwt;
 inline constexpr Direction ALL_DIRECTIONS[] = {Direction::Forward, Direction::Inverse, Direction::AdjointForward,
                                         Direction::AdjointInverse};
 
-template <class T>
-std::vector<T> random_values(std::mt19937& rng, std::size_t n, bool signed_zeros) {
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 5);
-    const double few[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
-    std::vector<T> v(n);
-    for (auto& x : v) x = make<T>(signed_zeros ? few[pick(rng)] : u(rng), signed_zeros ? few[pick(rng)] : u(rng));
-    return v;
-}
-
-template <class T>
-bool same_bits(const T* a, const T* b, std::size_t n) {
-    return n == 0 || std::memcmp(a, b, n * sizeof(T)) == 0;
-}
-
 template <class W, class T, Direction D, Body B>
 void check_block(std::mt19937& rng, std::size_t n_s, std::size_t n_d, std::size_t lanes, BC bc, bool zeros,
                  std::string_view name = {}) {
     using E = Engine<W, T>;
-    std::vector<T> evens = random_values<T>(rng, n_s * lanes, zeros), odds = random_values<T>(rng, n_d * lanes, zeros);
+    std::vector<T> evens = random_band<T>(rng, n_s * lanes, zeros), odds = random_band<T>(rng, n_d * lanes, zeros);
     std::vector<T> want_e = evens, want_o = odds;
     for (std::size_t k = 0; k < lanes; ++k) {
         std::vector<T> s(n_s), d(n_d);
@@ -55,9 +39,8 @@ void check_block(std::mt19937& rng, std::size_t n_s, std::size_t n_d, std::size_
         for (std::size_t i = 0; i < n_d; ++i) want_o[i * lanes + k] = d[i];
     }
     E::template block<D, B>(evens.data(), n_s, odds.data(), n_d, lanes, bc);
-    ASSERT_TRUE(same_bits(evens.data(), want_e.data(), evens.size()) &&
-                same_bits(odds.data(), want_o.data(), odds.size()))
-        << name << " direction " << int(D) << (B == Body::Avx2 ? " avx2" : " portable") << " "
+    ASSERT_TRUE(bits_equal(evens, want_e) && bits_equal(odds, want_o))
+        << name << " direction " << int(D) << " " << body_name(B) << " "
         << BOUNDARY_NAMES[int(bc)] << " n_s=" << n_s << " n_d=" << n_d << " lanes=" << lanes
         << (zeros ? " zeros" : "");
 }
@@ -85,11 +68,10 @@ TYPED_TEST_P(LiftingBlockTest, MatchesOneLaneFormBitForBit) {
                     for (BC bc : ALL_MODES) {
                         const bool zeros = (n_d + lanes) % 3 == 0;
                         [&]<std::size_t... I>(std::index_sequence<I...>) {
-                            (check_block<W, T, ALL_DIRECTIONS[I], Body::Portable>(rng, n_d + p, n_d, lanes, bc, zeros),
-                             ...);
-                            if (simd_level() == SimdLevel::Avx2Fma)
-                                (check_block<W, T, ALL_DIRECTIONS[I], Body::Avx2>(rng, n_d + p, n_d, lanes, bc, zeros),
-                                 ...);
+                            for (Body body : bodies())
+                                with_body(body, [&]<Body B>() {
+                                    (check_block<W, T, ALL_DIRECTIONS[I], B>(rng, n_d + p, n_d, lanes, bc, zeros), ...);
+                                });
                         }(std::make_index_sequence<4>{});
                         if (this->HasFailure()) return;
                     }

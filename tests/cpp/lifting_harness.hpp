@@ -38,26 +38,6 @@ namespace lifting_support {
 using namespace vorl;
 using namespace vorl::lwt;
 
-// Uniform samples in [-1, 1], or (signed_zeros) samples drawn from
-// {+0, -0, +-0.5, +-1}, which exercise the signs of zero results.
-template <class T>
-std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros = false) {
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 5);
-    const double few[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
-    std::vector<T> v(n);
-    for (auto& x : v) {
-        const double re = signed_zeros ? few[pick(rng)] : u(rng), im = signed_zeros ? few[pick(rng)] : u(rng);
-        x = make<T>(re, im);
-    }
-    return v;
-}
-
-template <class T>
-bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 template <class T>
 std::string type_name() {
     if constexpr (std::is_same_v<T, float>) return "float32";
@@ -197,8 +177,6 @@ inline const std::vector<std::size_t>& odds_lengths() {
 
 inline const char* mode_name(BC bc) { return BOUNDARY_NAMES[int(bc)].data(); }
 
-inline const char* body_name(Body b) { return b == Body::Avx2 ? "avx2" : "portable"; }
-
 // Components of a band, real and imaginary parts interleaved.
 template <class T>
 std::vector<real_t<T>> parts(const std::vector<T>& v) {
@@ -280,7 +258,7 @@ TYPED_TEST_P(LiftingSchemeTest, MatchesReferenceBitForBit) {
                             ASSERT_TRUE(bits_equal(s, rs) && bits_equal(d, rd))
                                 << type_name<T>() << " " << op_name(op) << " " << BOUNDARY_NAMES[int(bc)]
                                 << " n_s=" << n_d + p << " n_d=" << n_d
-                                << (body == Body::Avx2 ? " avx2" : " portable") << (zeros ? " zeros" : "");
+                                << " " << body_name(body) << (zeros ? " zeros" : "");
                             }
     });
 }

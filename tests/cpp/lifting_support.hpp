@@ -1,8 +1,11 @@
 // Helpers shared by the lifting engine and scheme tests: the modes, the four
-// operations called through either body, and the element-type loop.
+// operations called through either body, the element-type loop, random bands
+// and bit-for-bit comparison.
 #pragma once
 
 #include <complex>
+#include <cstring>
+#include <random>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -10,9 +13,11 @@
 #include "boundarys.hpp"
 #include "lwt/engine.hpp"
 #include "simd.hpp"
+#include "support.hpp"
 
 namespace lifting_support {
 
+using namespace test_support;
 using vorl::BoundaryCondition;
 using BC = BoundaryCondition;
 
@@ -29,23 +34,17 @@ inline const char* op_name(Op op) {
 
 // Operation `op` of scheme W through the chosen body.
 template <class W, class T>
-void run(Op op, vorl::lwt::Body body, std::vector<T>& s, std::vector<T>& d, BC bc) {
+void run(Op op, vorl::Body body, std::vector<T>& s, std::vector<T>& d, BC bc) {
     using E = vorl::lwt::Engine<W, T>;
     std::span<T> ss(s), dd(d);
-    const bool v = body == vorl::lwt::Body::Avx2;
-    switch (op) {
-        case Op::Forward: v ? E::forward_avx2(ss, dd, bc) : E::forward_portable(ss, dd, bc); break;
-        case Op::Inverse: v ? E::inverse_avx2(ss, dd, bc) : E::inverse_portable(ss, dd, bc); break;
-        case Op::AdjointForward: v ? E::adjoint_forward_avx2(ss, dd, bc) : E::adjoint_forward_portable(ss, dd, bc); break;
-        case Op::AdjointInverse: v ? E::adjoint_inverse_avx2(ss, dd, bc) : E::adjoint_inverse_portable(ss, dd, bc); break;
-    }
-}
-
-// The bodies this processor runs.
-inline std::vector<vorl::lwt::Body> bodies() {
-    using vorl::lwt::Body;
-    if (vorl::simd_level() == vorl::SimdLevel::Avx2Fma) return {Body::Portable, Body::Avx2};
-    return {Body::Portable};
+    vorl::with_body(body, [&]<vorl::Body B>() {
+        switch (op) {
+            case Op::Forward: E::template forward_body<B>(ss, dd, bc); break;
+            case Op::Inverse: E::template inverse_body<B>(ss, dd, bc); break;
+            case Op::AdjointForward: E::template adjoint_forward_body<B>(ss, dd, bc); break;
+            case Op::AdjointInverse: E::template adjoint_inverse_body<B>(ss, dd, bc); break;
+        }
+    });
 }
 
 template <class F>
@@ -60,6 +59,26 @@ template <class T>
 T make(double re, double im = 0) {
     if constexpr (std::is_same_v<T, vorl::real_t<T>>) return T(re);
     else return T(vorl::real_t<T>(re), vorl::real_t<T>(im));
+}
+
+// Uniform samples in [-1, 1], or (signed_zeros) samples drawn from
+// {+0, -0, +-0.5, +-1}, which exercise the signs of zero results.
+template <class T>
+std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros = false) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const double few[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
+    std::vector<T> v(n);
+    for (auto& x : v) {
+        const double re = signed_zeros ? few[pick(rng)] : u(rng), im = signed_zeros ? few[pick(rng)] : u(rng);
+        x = make<T>(re, im);
+    }
+    return v;
+}
+
+template <class T>
+bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 }  // namespace lifting_support

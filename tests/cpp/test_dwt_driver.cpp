@@ -3,15 +3,19 @@
 // width-2 axes on which levels are not applied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <random>
 
 #include "dwt/driver.hpp"
+#include "dwt/kernels.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
+#include "support.hpp"
 
 using namespace vorl;
 using namespace vorl::dwt;
+using namespace test_support;
 
 TEST(TransformShape, WorkedValues) {
     struct Case { std::vector<std::uint64_t> shape, axes; std::uint64_t level, width; std::vector<std::uint64_t> want; };
@@ -33,18 +37,6 @@ TEST(TransformShape, WorkedValues) {
 }
 
 namespace {
-
-template <class T>
-std::vector<T> random_vec(std::size_t n, unsigned seed) {
-    std::mt19937 g(seed);
-    std::normal_distribution<double> u;
-    std::vector<T> v(n);
-    for (auto& x : v) {
-        if constexpr (std::is_arithmetic_v<T>) x = T(u(g));
-        else x = T(u(g), u(g));
-    }
-    return v;
-}
 
 template <class T>
 double dot(const std::vector<T>& a, const std::vector<T>& b) {
@@ -198,4 +190,139 @@ TEST(DwtPerDriver, AdjointsAndRoundTrip) {
             EXPECT_NEAR(dot(ry, x), dot(y, iy), 1e-10 * n);
         }
     }
+}
+
+namespace {
+
+// The inverse-shaped transform as a plain sequential reference: the levels
+// synthesised coarsest first in place in a C-order copy of the coefficients,
+// lane by lane, each lane rewritten as [signal | zeros]; the signal is the
+// leading block at the end.
+template <class T, class Op>
+std::vector<T> reference_inverse(std::vector<T> ws, const std::vector<std::uint64_t>& ex,
+                                 const std::vector<std::uint64_t>& shape, const std::vector<std::uint64_t>& axes_list,
+                                 std::uint64_t level, std::uint64_t w, const Op& op) {
+    std::vector<std::uint64_t> axes;
+    for (auto a : axes_list)
+        if (std::find(axes.begin(), axes.end(), a) == axes.end()) axes.push_back(a);
+    struct Level { std::vector<std::uint64_t> n, m, region; std::vector<bool> applied; };
+    std::vector<Level> levels;
+    std::vector<std::uint64_t> n = shape, region = ex;
+    for (std::uint64_t j = 0; j < level; ++j) {
+        Level l{n, n, region, std::vector<bool>(shape.size(), false)};
+        bool any = false;
+        for (auto a : axes)
+            if (coeff_len(n[a], w) > 1) l.m[a] = coeff_len(n[a], w), l.applied[a] = any = true;
+        if (!any) break;
+        for (auto a : axes)
+            if (l.applied[a]) region[a] -= l.m[a], n[a] = l.m[a];
+        levels.push_back(l);
+    }
+    const ArrayView<T> v = c_order_view(ws.data(), ex);
+    for (std::size_t j = levels.size(); j-- > 0;) {
+        const Level& l = levels[j];
+        std::vector<std::uint64_t> block = l.n;
+        for (auto a : axes)
+            if (l.applied[a]) block[a] = l.region[a];
+        for (auto a : axes) {
+            if (!l.applied[a]) continue;
+            const std::uint64_t len = block[a], m = l.m[a], nn = l.n[a];
+            auto [p, info] = lane_parts_from_ndarray(v, block, a);
+            for (LaneCursor cur(info, 0, info.lanes()); cur.remaining() > 0;) {
+                const Lane<T> lane{p + cur.next(), len, info.lane_stride};
+                std::vector<T> s(m), d(m), x(nn);
+                for (std::uint64_t i = 0; i < m; ++i) s[i] = lane[i], d[i] = lane[len - m + i];
+                op(std::span<const T>(s), std::span<const T>(d), std::span<T>(x));
+                for (std::uint64_t i = 0; i < len; ++i) lane[i] = i < nn ? x[i] : T{};
+            }
+            block[a] = nn;
+        }
+    }
+    std::vector<T> out(prod(shape));
+    if (!out.empty()) copy_over(v.as_const(), c_order_view(out.data(), shape), shape);
+    return out;
+}
+
+// A view of C-order data `logical` stored reversed along axis 0, and an
+// F-order view of `mem`.
+template <class T>
+ArrayView<const T> reversed_copy(const std::vector<T>& logical, std::vector<T>& mem, const std::vector<std::uint64_t>& shape) {
+    mem.assign(logical.rbegin(), logical.rend());  // reversed along every axis ...
+    ArrayView<T> all{mem.data() + mem.size() - 1, shape, c_order_view(mem.data(), shape).strides};
+    for (auto& s : all.strides) s = -s;  // ... read back through negative strides
+    return all.as_const();
+}
+template <class T>
+ArrayView<T> f_order_view(std::vector<T>& mem, const std::vector<std::uint64_t>& shape) {
+    std::vector<std::int64_t> strides(shape.size());
+    std::int64_t st = 1;
+    for (std::size_t k = 0; k < shape.size(); ++k) strides[k] = st, st *= std::int64_t(shape[k]);
+    return {mem.data(), shape, strides};
+}
+
+}  // namespace
+
+// idwt and dwt_adj read the coefficients where no level has written yet and
+// never copy them whole: the same bits as synthesising in place in a copy,
+// from any layout into any layout, on one worker or many.
+TEST(DwtDriver, InverseShapedMatchesInPlaceReference) {
+    using T = float;
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        pool::set_serial_pass_samples(0);
+        for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies3, Wavelet::Bior6_8}) {
+            const auto t = record<T>(w, BoundaryCondition::Smooth);
+            const auto adj = [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); };
+            for (const Case& c : kCases) {
+                for (std::uint64_t level : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), c.level}) {
+                    SCOPED_TRACE(::testing::Message() << name_of(w) << " case " << (&c - kCases) << " level " << level
+                                                      << " threads " << threads);
+                    const std::uint64_t lv = level != 0 ? level : max_level_for_axes(width_of(w), c.shape, std::vector<std::uint64_t>(c.axes));
+                    const auto ex = get_transform_shape(c.shape, c.axes, lv, width_of(w));
+                    const auto y = random_vec<T>(prod(ex), unsigned(prod(ex)));
+                    std::vector<T> mem, got(prod(c.shape), T(7)), got_f(prod(c.shape), T(7));
+                    const ArrayView<const T> in = reversed_copy(y, mem, ex);
+                    par_inverse_ndarray_multilevel<T>(t, in, c_order_view(got.data(), c.shape), c.axes, level);
+                    EXPECT_EQ(got, reference_inverse(y, ex, c.shape, c.axes, lv, width_of(w), t.inverse));
+                    par_adj_forward_ndarray_multilevel<T>(t, in, f_order_view(got_f, c.shape), c.axes, level);
+                    copy_over(f_order_view(got_f, c.shape).as_const(), c_order_view(got.data(), c.shape), c.shape);
+                    EXPECT_EQ(got, reference_inverse(y, ex, c.shape, c.axes, lv, width_of(w), adj));
+                }
+            }
+        }
+    }
+    pool::set_thread_count(0);
+    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+}
+
+// idwt_per and dwt_per_adj from a separate input give the same bits as in
+// place, with the output holding the input.
+TEST(DwtPerDriver, InverseMatchesInPlace) {
+    using T = double;
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        pool::set_serial_pass_samples(0);
+        for (Wavelet w : {Wavelet::Daubechies2, Wavelet::Coiflet3}) {
+            const auto t = record_per<T>(w);
+            for (const Case& c : kCases) {
+                for (std::uint64_t level : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), c.level}) {
+                    SCOPED_TRACE(::testing::Message() << name_of(w) << " case " << (&c - kCases) << " level " << level);
+                    const auto y = random_vec<T>(prod(c.shape), 5);
+                    std::vector<T> mem, got(prod(c.shape), T(7)), want = y, got_f(prod(c.shape), T(7));
+                    const ArrayView<const T> in = reversed_copy(y, mem, c.shape);
+                    const ArrayView<T> inplace = c_order_view(want.data(), c.shape);
+                    par_inverse_ndarray_multilevel<T>(t, inplace.as_const(), inplace, c.axes, level);
+                    par_inverse_ndarray_multilevel<T>(t, in, f_order_view(got_f, c.shape), c.axes, level);
+                    copy_over(f_order_view(got_f, c.shape).as_const(), c_order_view(got.data(), c.shape), c.shape);
+                    EXPECT_EQ(got, want);
+                    want = y;
+                    par_adj_forward_ndarray_multilevel<T>(t, inplace.as_const(), inplace, c.axes, level);
+                    par_adj_forward_ndarray_multilevel<T>(t, in, c_order_view(got.data(), c.shape), c.axes, level);
+                    EXPECT_EQ(got, want);
+                }
+            }
+        }
+    }
+    pool::set_thread_count(0);
+    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }

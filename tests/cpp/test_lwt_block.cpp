@@ -84,7 +84,7 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
         for (const auto& shape : shapes) {
             std::size_t size = 1;
             for (auto s : shape) size *= s;
-            const std::vector<T> x = random_values<T>(rng, size, false);
+            const std::vector<T> x = random_band<T>(rng, size);
             std::vector<std::uint64_t> axes(shape.size());
             for (std::size_t a = 0; a < axes.size(); ++a) axes[a] = a;
             for (bool fortran : {false, true}) {
@@ -103,7 +103,7 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
                     for (std::uint64_t level : {1, 2, 0}) {
                         const auto want = run_driver(lanewise, d, in, mem, out, axes, level);
                         const auto got = run_driver(blocks, d, in, mem, out, axes, level);
-                        ASSERT_TRUE(same_bits(got.data(), want.data(), size))
+                        ASSERT_TRUE(bits_equal(got, want))
                             << "shape " << shape.size() << "-d " << shape[0] << " direction " << int(d) << " level "
                             << level << (fortran ? " F" : " C");
                     }
