@@ -1,7 +1,7 @@
 // Moves between lanes and contiguous bands: stacking two bands into a lane
 // with a zero gap, splitting a lane into its even and odd samples, their
-// inverses, the N-lane batch forms used by the convolution chunk bodies and
-// the row moves of blocks of adjacent lanes.
+// inverses, single lanes to and from buffers, and the row moves of blocks of
+// adjacent lanes.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +17,6 @@ namespace vorl {
 
 // How many rows ahead the row-by-row moves of adjacent lanes prefetch: their
 // rows lie a whole array row apart, too far for the hardware prefetchers.
-inline constexpr std::int64_t PREFETCH_ROWS = 8;
 inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 
 // lane = [first | zeros | second]
@@ -93,61 +92,6 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
     if (ne > no) lane[n - 1] = evens[ne - 1];
 }
 
-// Positions [p, p + count) of the N lanes of a batch: lane k [p + i] = buffer k [i].
-// Contiguous lanes are block-copied one by one, adjacent lanes moved row by
-// row (N neighbouring elements per position), any others sample by sample.
-template <class T, std::size_t N, class Buffers>
-void scatter_lane_batch(const Buffers& buffers, const LaneChunk<T, N>& batch, std::uint64_t p, std::uint64_t count) {
-    count = std::min(count, batch.len > p ? batch.len - p : 0);
-    if (batch.stride == 1) {  // contiguous lanes: one block copy each
-        for (std::size_t k = 0; k < N; ++k)
-            std::copy(buffers[k].data(), buffers[k].data() + count, batch.base + batch.offsets[k] + p);
-        return;
-    }
-    if (batch.adjacent()) {
-        std::array<const T*, N> b;
-        for (std::size_t k = 0; k < N; ++k) b[k] = buffers[k].data();
-        T* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
-        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride) {
-            __builtin_prefetch(row + PREFETCH_ROWS * batch.stride, 1);
-            for (std::size_t k = 0; k < N; ++k) row[k] = b[k][i];
-        }
-        return;
-    }
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::int64_t at = static_cast<std::int64_t>(p + i) * batch.stride;
-        for (std::size_t k = 0; k < N; ++k) batch.base[batch.offsets[k] + at] = buffers[k][i];
-    }
-}
-
-// buffer k [i] = lane k [p + i] for i < count.
-template <class L, std::size_t N, class Buffers>
-void gather_lane_batch(const LaneChunk<L, N>& batch, std::uint64_t p, const Buffers& buffers, std::uint64_t count) {
-    count = std::min(count, batch.len > p ? batch.len - p : 0);
-    if (batch.stride == 1) {  // contiguous lanes: one block copy each
-        for (std::size_t k = 0; k < N; ++k) {
-            const L* lane = batch.base + batch.offsets[k] + p;
-            std::copy(lane, lane + count, buffers[k].data());
-        }
-        return;
-    }
-    if (batch.adjacent()) {
-        using T = std::remove_reference_t<decltype(buffers[0][0])>;
-        std::array<T*, N> b;
-        for (std::size_t k = 0; k < N; ++k) b[k] = buffers[k].data();
-        const L* row = batch.base + batch.offsets[0] + static_cast<std::int64_t>(p) * batch.stride;
-        for (std::uint64_t i = 0; i < count; ++i, row += batch.stride) {
-            __builtin_prefetch(row + PREFETCH_ROWS * batch.stride);
-            for (std::size_t k = 0; k < N; ++k) b[k][i] = row[k];
-        }
-        return;
-    }
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::int64_t at = static_cast<std::int64_t>(p + i) * batch.stride;
-        for (std::size_t k = 0; k < N; ++k) buffers[k][i] = batch.base[batch.offsets[k] + at];
-    }
-}
-
 // Row moves of N adjacent lanes (their samples at each position are N
 // neighbouring elements, a row) to and from position-major buffers of rows of
 // N. Lane rows [first, first + count) are dealt out in turn to `Ways` buffers:
@@ -182,12 +126,19 @@ template <class L, class T>
 void read_lane(const Lane<L>& lane, std::span<T> out) {
     if (lane.len < out.size())
         VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", out.size(), lane.len);
-    for (std::uint64_t k = 0; k < out.size(); ++k) out[k] = lane[k];
+    if (lane.stride == 1) std::copy(lane.ptr, lane.ptr + out.size(), out.begin());
+    else
+        for (std::uint64_t k = 0; k < out.size(); ++k) out[k] = lane[k];
 }
 template <class T>
 void write_lane(std::span<const T> in, const Lane<T>& lane) {
     if (lane.len < in.size())
         VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", in.size(), lane.len);
+    if (lane.stride == 1) {
+        std::copy(in.begin(), in.end(), lane.ptr);
+        std::fill(lane.ptr + in.size(), lane.ptr + lane.len, T{});
+        return;
+    }
     for (std::uint64_t k = 0; k < in.size(); ++k) lane[k] = in[k];
     for (std::uint64_t k = in.size(); k < lane.len; ++k) lane[k] = T{};
 }

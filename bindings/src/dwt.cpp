@@ -8,23 +8,28 @@
 
 #include "dwt/dispatch.hpp"
 #include "dwt/driver.hpp"
+#include "simd.hpp"
 
 namespace vorl::py {
 
 namespace {
 
-// The records of one call: the wavelet's four one-level operations for T,
-// its width and (non-periodic family) the call's boundary mode.
+// The records of one call: the wavelet's four one-level operations for T and
+// their block forms in the process's body, its width and (non-periodic
+// family) the call's boundary mode.
 template <class T>
 dwt::WaveletTransform<T> dwt_record(Wavelet w, BoundaryCondition bc) {
     auto t = record_from<dwt::WaveletTransform<T>>(dwt::dwt_dispatch<T>(), w);
     t.bc = bc;
+    t.block = dwt::dwt_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
     return t;
 }
 
 template <class T>
 dwt::WaveletTransformPer<T> dwt_per_record(Wavelet w) {
-    return record_from<dwt::WaveletTransformPer<T>>(dwt::dwt_per_dispatch<T>(), w);
+    auto t = record_from<dwt::WaveletTransformPer<T>>(dwt::dwt_per_dispatch<T>(), w);
+    t.block = dwt::dwt_per_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
+    return t;
 }
 
 // A new zero-filled C-order output of a computed or requested shape. An extent

@@ -114,7 +114,6 @@ VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, C
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X acc{};
         if constexpr (Accumulate) acc = load<X>(x + q);
-#pragma GCC unroll 11
         for (std::size_t r = 0; r < count; ++r)
             acc = acc + (a[r] * load<X>(s0 + r * w + q) + b[r] * load<X>(d0 + r * w + q));
         store(x + q, acc);

@@ -64,15 +64,15 @@ struct ConvBlockOps {
 };
 
 // Each family's table also holds the block forms of its four operations, one
-// table per body indexed by SimdLevel; the Avx2Fma one runs only when
-// simd_level() is Avx2Fma.
+// table per body indexed by Body; the Avx2 one runs only when process_body()
+// is Avx2.
 template <class T>
 struct DwtDispatch {
     std::array<SynthesisBcFn<T>, WAVELET_COUNT> adjoint_forward;
     std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;
     std::array<AnalysisBcFn<T>, WAVELET_COUNT> forward;
     std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;
-    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [SimdLevel]
+    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [Body]
 };
 
 template <class T>
@@ -81,7 +81,7 @@ struct DwtPerDispatch {
     std::array<AnalysisFn<T>, WAVELET_COUNT> adjoint_inverse;   // adjoint_inverse_per
     std::array<AnalysisFn<T>, WAVELET_COUNT> forward;           // forward_per
     std::array<SynthesisFn<T>, WAVELET_COUNT> inverse;          // inverse_per
-    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [SimdLevel]
+    std::array<std::array<ConvBlockOps<T>, WAVELET_COUNT>, 2> block;  // [Body]
 };
 
 // Defined for float, double, std::complex<float> and std::complex<double>,

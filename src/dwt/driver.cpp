@@ -246,7 +246,8 @@ void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     const auto pass = conv_pass<T>(
-        [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{});
+        [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{},
+        t.block.forward, t.bc);
     run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 
@@ -254,14 +255,14 @@ template <class T>
 void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    run_forward_shaped<T>(conv_pass<T>(t.adjoint_inverse, NoOp{}), t.filter_width, input, output, axes, level);
+    run_forward_shaped<T>(conv_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse), t.filter_width, input, output, axes, level);
 }
 
 template <class T>
 void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse), t.filter_width, input, output, axes, level);
+    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse, t.block.inverse), t.filter_width, input, output, axes, level);
 }
 
 template <class T>
@@ -270,7 +271,7 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         std::uint64_t level) {
     const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
         t.adjoint_forward(s, d, x, t.bc);
-    });
+    }, t.block.adjoint_forward, t.bc);
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

@@ -28,6 +28,7 @@ struct WaveletTransform {
     SynthesisFn<T> inverse;
     std::uint64_t filter_width;
     BoundaryCondition bc;
+    ConvBlockOps<T> block{};  // null entries: every lane on its own
 };
 
 template <class T>
@@ -37,6 +38,7 @@ struct WaveletTransformPer {
     AnalysisFn<T> forward;
     SynthesisFn<T> inverse;
     std::uint64_t filter_width;
+    ConvBlockOps<T> block{};  // null entries: every lane on its own
 };
 
 // Non-periodic. Forward-shaped (dwt, idwt_adj): input of the signal shape,

@@ -23,8 +23,8 @@ struct PeriodicPass : ConvPass<T, A, S> {
 };
 
 template <class T, class A, class S>
-PeriodicPass<T, A, S> periodic_pass(A a, S s) {
-    return {{a, s}};
+PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block) {
+    return {{a, s, block}};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}), input, output, axes, level);
+    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}, t.block.forward), input, output, axes, level);
 }
 
 template <class T>
@@ -42,7 +42,7 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(periodic_pass<T>(t.adjoint_inverse, NoOp{}), input, output, axes, level);
+    same_shape_forward_multilevel<T>(periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse), input, output, axes, level);
 }
 
 template <class T>
@@ -50,7 +50,7 @@ void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.inverse), input, output, axes, level);
+    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse), input, output, axes, level);
 }
 
 template <class T>
@@ -58,7 +58,7 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward), input, output, axes, level);
+    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward), input, output, axes, level);
 }
 
 VORL_ENTRY_POINTS(WaveletTransformPer)

@@ -7,102 +7,155 @@
 // same), lets the operation synthesise n samples, and writes the destination
 // lane as [signal | zeros].
 // Scratch per lane: a signal buffer of n samples and the two band buffers.
+// Chunks of adjacent lanes along a strided axis move whole rows into
+// position-major buffers and run the operation's block form on them.
 #pragma once
 
 #include <array>
 #include <span>
 
+#include "dwt/block.hpp"
+#include "dwt/dispatch.hpp"
 #include "iter.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
 
 namespace vorl::dwt {
 
-// Analyse: op(x, s, d). Synthesise: op(s, d, x).
+// Analyse: op(x, s, d). Synthesise: op(s, d, x). `block`, when set, is the
+// same operation on a block of adjacent lanes (dwt/block.hpp); chunks whose
+// lanes sit side by side along a strided axis go through it, row by row.
 template <class T, class Analyse, class Synthesise>
 struct ConvPass {
     Analyse analyse;
     Synthesise synthesise;
+    ConvBlockFn<T> block = nullptr;  // null: every lane on its own
+    BoundaryCondition bc = BoundaryCondition::Zero;
 
-    // `lanes` signal buffers of n, then `lanes` approximation buffers of ns,
-    // then `lanes` detail buffers of nd.
+    // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
+    // chunk moves are whole cache lines.
+    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+
+    // For `lanes` lanes: the signal (n samples each), the approximations (ns)
+    // and the details (nd). A block keeps each as position-major rows with
+    // BLOCK_PAD spare rows on both sides; lanes on their own use the front of
+    // each buffer, lane after lane. Every element is written before it is read.
     static ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
-        std::vector<std::uint64_t> lengths(3 * lanes);
-        for (std::size_t k = 0; k < lanes; ++k) {
-            lengths[k] = n;
-            lengths[lanes + k] = ns;
-            lengths[2 * lanes + k] = nd;
-        }
-        return ScratchSet<T>(lengths);
+        return ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
+                             ScratchFill::Unset);
     }
-
-    template <std::size_t N>
-    struct Bufs {
-        std::array<std::span<T>, N> x, s, d;
-        explicit Bufs(const ScratchSet<T>& sc) {
-            for (std::size_t k = 0; k < N; ++k) {
-                x[k] = sc[k];
-                s[k] = sc[N + k];
-                d[k] = sc[2 * N + k];
-            }
-        }
-    };
 
     static void stack_check(std::uint64_t nf, std::uint64_t ns, std::uint64_t len) {
         if (len < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, len);
     }
 
+    // The first n samples of `src`'s lanes, analysed, written as
+    // [approximation | zeros | detail] into `dst`'s lanes (n, ns, nd from the
+    // scratch the chunk was given).
     template <class S, std::size_t N>
     void analysis(const ScratchSet<T>& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
-        const Bufs<N> b(scratch);
-        const std::uint64_t n = b.x[0].size(), m_s = b.s[0].size(), m_d = b.d[0].size();
-        if (src.len < n)
-            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", n, src.len);
-        stack_check(m_s, m_d, dst.len);
-        gather_lane_batch(src, 0, b.x, n);
-        for (std::size_t k = 0; k < N; ++k) analyse(std::span<const T>(b.x[k]), b.s[k], b.d[k]);
-        scatter_lane_batch(b.s, dst, 0, m_s);
-        if (dst.len > m_s + m_d) {
-            for (std::size_t k = 0; k < N; ++k) {
-                const Lane<T> lane = dst.lane(k);
-                for (std::uint64_t i = m_s; i < dst.len - m_d; ++i) lane[i] = T{};
-            }
+        const Lengths l = lengths(scratch, N);
+        if (src.len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src.len);
+        stack_check(l.ns, l.nd, dst.len);
+        if (as_block(src) && as_block(dst)) {
+            T* x = rows(scratch, 0, N);
+            T* s = rows(scratch, 1, N);
+            T* d = rows(scratch, 2, N);
+            gather_rows<1>(src, 0, l.n, std::array{x});
+            block(x, l.n, s, l.ns, d, l.nd, N, bc);
+            scatter_rows<1>(std::array<const T*, 1>{s}, dst, 0, l.ns);
+            clear_rows(dst, l.ns, dst.len - l.nd);
+            scatter_rows<1>(std::array<const T*, 1>{d}, dst, dst.len - l.nd, l.nd);
+            return;
         }
-        scatter_lane_batch(b.d, dst, dst.len - m_d, m_d);
+        for (std::size_t k = 0; k < N; ++k) analysis_lane(scratch, l, k, src.lane(k), dst.lane(k));
     }
 
     template <class S>
     void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
-        const std::span<T> x = scratch[0], s = scratch[1], d = scratch[2];
-        stack_check(s.size(), d.size(), dst.len);
+        const Lengths l = lengths(scratch, 1);
+        stack_check(l.ns, l.nd, dst.len);
+        analysis_lane(scratch, l, 0, src, dst);
+    }
+
+    // The approximations from the start of `lead`'s lanes, the details from
+    // the end of `trail`'s, synthesised and written as [signal | zeros] into
+    // `dst`'s lanes.
+    template <class L, class H, std::size_t N>
+    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
+                   const LaneChunk<T, N>& dst) const {
+        const Lengths l = lengths(scratch, N);
+        stack_check(l.ns, 0, lead.len);
+        stack_check(0, l.nd, trail.len);
+        if (dst.len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, dst.len);
+        if (as_block(lead) && as_block(trail) && as_block(dst)) {
+            T* x = rows(scratch, 0, N);
+            T* s = rows(scratch, 1, N);
+            T* d = rows(scratch, 2, N);
+            gather_rows<1>(lead, 0, l.ns, std::array{s});
+            gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
+            block(x, l.n, s, l.ns, d, l.nd, N, bc);
+            scatter_rows<1>(std::array<const T*, 1>{x}, dst, 0, l.n);
+            clear_rows(dst, l.n, dst.len);
+            return;
+        }
+        for (std::size_t k = 0; k < N; ++k) synthesis_lane(scratch, l, k, lead.lane(k), trail.lane(k), dst.lane(k));
+    }
+
+    template <class L, class H>
+    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
+        synthesis_lane(scratch, lengths(scratch, 1), 0, lead, trail, lane);
+    }
+
+private:
+    struct Lengths {
+        std::uint64_t n, ns, nd;
+    };
+
+    // The lane lengths the scratch was made for, from its buffer sizes.
+    static Lengths lengths(const ScratchSet<T>& scratch, std::size_t lanes) {
+        auto rows_of = [&](std::size_t which) { return scratch[which].size() / lanes - 2 * BLOCK_PAD; };
+        return {rows_of(0), rows_of(1), rows_of(2)};
+    }
+
+    // Whether the chunk's lanes go through the block form: adjacent lanes
+    // along a strided axis, moved row by row.
+    template <class P, std::size_t N>
+    bool as_block(const LaneChunk<P, N>& lanes) const {
+        return block != nullptr && lanes.stride != 1 && lanes.adjacent();
+    }
+
+    // Row 0 of buffer `which` laid out as rows of `lanes`.
+    static T* rows(const ScratchSet<T>& scratch, std::size_t which, std::size_t lanes) {
+        return scratch[which].data() + BLOCK_PAD * lanes;
+    }
+
+    // Lane k's own stretch of buffer `which`, `len` samples.
+    static std::span<T> own(const ScratchSet<T>& scratch, std::size_t which, std::size_t k, std::uint64_t len) {
+        return scratch[which].subspan(k * len, len);
+    }
+
+    template <std::size_t N>
+    static void clear_rows(const LaneChunk<T, N>& lanes, std::uint64_t from, std::uint64_t to) {
+        T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(from) * lanes.stride;
+        for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + N, T{});
+    }
+
+    template <class S>
+    void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, std::size_t k, const Lane<S>& src,
+                       const Lane<T>& dst) const {
+        const std::span<T> x = own(scratch, 0, k, l.n), s = own(scratch, 1, k, l.ns), d = own(scratch, 2, k, l.nd);
         read_lane(src, x);
         analyse(std::span<const T>(x), s, d);
         slice_stack<T>(s, d, dst);
     }
 
-    template <class L, class H, std::size_t N>
-    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
-                   const LaneChunk<T, N>& lanes) const {
-        const Bufs<N> b(scratch);
-        const std::uint64_t n = b.x[0].size(), m_s = b.s[0].size(), m_d = b.d[0].size(), len = lanes.len;
-        stack_check(m_s, 0, lead.len);
-        stack_check(0, m_d, trail.len);
-        if (len < n) VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", n, len);
-        gather_lane_batch(lead, 0, b.s, m_s);
-        gather_lane_batch(trail, trail.len - m_d, b.d, m_d);
-        for (std::size_t k = 0; k < N; ++k) synthesise(std::span<const T>(b.s[k]), std::span<const T>(b.d[k]), b.x[k]);
-        scatter_lane_batch(b.x, lanes, 0, n);
-        if (len > n) {
-            for (std::size_t k = 0; k < N; ++k) {
-                const Lane<T> lane = lanes.lane(k);
-                for (std::uint64_t i = n; i < len; ++i) lane[i] = T{};
-            }
-        }
-    }
-
     template <class L, class H>
-    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
-        const std::span<T> x = scratch[0], s = scratch[1], d = scratch[2];
+    void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, std::size_t k, const Lane<L>& lead,
+                        const Lane<H>& trail, const Lane<T>& lane) const {
+        const std::span<T> x = own(scratch, 0, k, l.n), s = own(scratch, 1, k, l.ns), d = own(scratch, 2, k, l.nd);
         slice_unstack(lead, trail, s, d);
         synthesise(std::span<const T>(s), std::span<const T>(d), x);
         write_lane<T>(x, lane);
@@ -110,8 +163,8 @@ struct ConvPass {
 };
 
 template <class T, class A, class S>
-ConvPass<T, A, S> conv_pass(A a, S s) {
-    return {a, s};
+ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero) {
+    return {a, s, block, bc};
 }
 
 // A pass that is only ever used in one direction.

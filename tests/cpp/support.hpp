@@ -1,17 +1,27 @@
 // Helpers shared by the tests of both transform families: the bodies this
-// processor runs and random arrays.
+// processor runs, the modes, the element-type loop, random arrays and
+// bit-for-bit comparison.
 #pragma once
 
+#include <complex>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <type_traits>
 #include <vector>
 
+#include "boundarys.hpp"
+#include "real.hpp"
 #include "simd.hpp"
 
 namespace test_support {
 
 using vorl::Body;
+using vorl::BoundaryCondition;
+using BC = BoundaryCondition;
+
+inline constexpr BC ALL_MODES[] = {BC::Zero,    BC::Periodic,      BC::Constant, BC::Symmetric,
+                                   BC::Reflect, BC::Antisymmetric, BC::Smooth,   BC::Antireflect};
 
 // The bodies this processor runs, the portable one first.
 inline std::vector<Body> bodies() {
@@ -38,6 +48,40 @@ template <class T>
 std::vector<T> random_vec(std::size_t n, unsigned seed) {
     std::mt19937 g(seed);
     return random_vec<T>(n, g);
+}
+
+template <class F>
+void for_each_type(F&& f) {
+    f.template operator()<float>();
+    f.template operator()<double>();
+    f.template operator()<std::complex<float>>();
+    f.template operator()<std::complex<double>>();
+}
+
+template <class T>
+T make(double re, double im = 0) {
+    if constexpr (std::is_same_v<T, vorl::real_t<T>>) return T(re);
+    else return T(vorl::real_t<T>(re), vorl::real_t<T>(im));
+}
+
+// Uniform samples in [-1, 1], or (signed_zeros) samples drawn from
+// {+0, -0, +-0.5, +-1}, which exercise the signs of zero results.
+template <class T>
+std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros = false) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const double few[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
+    std::vector<T> v(n);
+    for (auto& x : v) {
+        const double re = signed_zeros ? few[pick(rng)] : u(rng), im = signed_zeros ? few[pick(rng)] : u(rng);
+        x = make<T>(re, im);
+    }
+    return v;
+}
+
+template <class T>
+bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 }  // namespace test_support

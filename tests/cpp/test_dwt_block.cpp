@@ -3,7 +3,7 @@
 // wavelet, operation, body, element type and mode, lengths from empty to past
 // every filter's edges in both parities, and block widths that leave every
 // kind of row remainder. Then the drivers with and without the block forms
-// on strided arrays.
+// on strided arrays, for both families.
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -21,37 +21,13 @@
 #include "lib.hpp"
 #include "pool.hpp"
 #include "simd.hpp"
+#include "support.hpp"
 
 using namespace vorl;
 using namespace vorl::dwt;
+using namespace test_support;
 
 namespace {
-
-using BC = BoundaryCondition;
-constexpr BC ALL_MODES[] = {BC::Zero,    BC::Periodic,      BC::Constant, BC::Symmetric,
-                            BC::Reflect, BC::Antisymmetric, BC::Smooth,   BC::Antireflect};
-
-template <class T>
-T make(double re, double im) {
-    if constexpr (std::is_arithmetic_v<T>) return T(re);
-    else return T(typename T::value_type(re), typename T::value_type(im));
-}
-
-// Values in (-1, 1), or only signed zeros, 0.5 and -1.
-template <class T>
-std::vector<T> random_values(std::mt19937& rng, std::size_t n, bool few) {
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 5);
-    const double some[] = {0.0, -0.0, 0.0, -0.0, 0.5, -1.0};
-    std::vector<T> v(n);
-    for (auto& x : v) x = make<T>(few ? some[pick(rng)] : u(rng), few ? some[pick(rng)] : u(rng));
-    return v;
-}
-
-template <class T>
-bool same_bits(const T* a, const T* b, std::size_t n) {
-    return n == 0 || std::memcmp(a, b, n * sizeof(T)) == 0;
-}
 
 // A position-major band of `rows` rows of `lanes` with BLOCK_PAD rows of NaN
 // on both sides (a kernel that read them unwritten would spread the NaN).
@@ -85,10 +61,10 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     PaddedBand<T> x(n, lanes), s(ns, lanes), d(nd, lanes);
     std::vector<T> want_x(n * lanes), want_s(ns * lanes), want_d(nd * lanes);
     if (op.analysis) {
-        const auto v = random_values<T>(rng, n * lanes, few);
+        const auto v = random_band<T>(rng, n * lanes, few);
         std::copy(v.begin(), v.end(), x.data());
     } else {
-        const auto vs = random_values<T>(rng, ns * lanes, few), vd = random_values<T>(rng, nd * lanes, few);
+        const auto vs = random_band<T>(rng, ns * lanes, few), vd = random_band<T>(rng, nd * lanes, few);
         std::copy(vs.begin(), vs.end(), s.data());
         std::copy(vd.begin(), vd.end(), d.data());
     }
@@ -103,9 +79,9 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
         for (std::size_t i = 0; i < nd; ++i) want_d[i * lanes + k] = ld[i];
     }
     op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, op.bc);
-    const bool ok = op.analysis ? same_bits(s.data(), want_s.data(), ns * lanes) &&
-                                      same_bits(d.data(), want_d.data(), nd * lanes)
-                                : same_bits(x.data(), want_x.data(), n * lanes);
+    auto band = [&](PaddedBand<T>& b, std::size_t rows) { return std::vector<T>(b.data(), b.data() + rows * lanes); };
+    const bool ok = op.analysis ? bits_equal(band(s, ns), want_s) && bits_equal(band(d, nd), want_d)
+                                : bits_equal(band(x, n), want_x);
     ASSERT_TRUE(ok) << op.name << " n=" << n << " lanes=" << lanes << (few ? " few values" : "");
 }
 
@@ -173,3 +149,103 @@ using BlockElementTypes = ::testing::Types<float, double, std::complex<float>, s
 TYPED_TEST_SUITE(DwtBlock, BlockElementTypes);
 
 TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam>(); }
+
+namespace {
+
+std::uint64_t prod(const std::vector<std::uint64_t>& s) {
+    std::uint64_t p = 1;
+    for (auto v : s) p *= v;
+    return p;
+}
+
+// A view of `mem` with `shape` in C or F order.
+template <class T>
+ArrayView<T> ordered_view(T* mem, const std::vector<std::uint64_t>& shape, bool fortran) {
+    std::vector<std::int64_t> strides(shape.size());
+    std::int64_t st = 1;
+    for (std::size_t a = 0; a < shape.size(); ++a) {
+        const std::size_t ax = fortran ? a : shape.size() - 1 - a;
+        strides[ax] = st;
+        st *= std::int64_t(shape[ax]);
+    }
+    return {mem, shape, strides};
+}
+
+// Direction d of a family's record from `in` (C order) into a fresh output of
+// `out_shape` in C or F order; the output's memory.
+template <class Record, class T>
+std::vector<T> run_direction(const Record& t, int d, const std::vector<T>& in,
+                             const std::vector<std::uint64_t>& in_shape, const std::vector<std::uint64_t>& out_shape,
+                             bool fortran, std::span<const std::uint64_t> axes, std::uint64_t level) {
+    std::vector<T> mem(prod(out_shape));
+    const ArrayView<const T> iv = c_order_view(in.data(), in_shape).as_const();
+    const ArrayView<T> ov = ordered_view(mem.data(), out_shape, fortran);
+    switch (d) {
+        case 0: par_forward_ndarray_multilevel(t, iv, ov, axes, level); break;
+        case 1: par_inverse_ndarray_multilevel(t, iv, ov, axes, level); break;
+        case 2: par_adj_forward_ndarray_multilevel(t, iv, ov, axes, level); break;
+        default: par_adj_inverse_ndarray_multilevel(t, iv, ov, axes, level); break;
+    }
+    return mem;
+}
+
+}  // namespace
+
+// Both drivers give the same bits with the block forms as lane by lane, on
+// arrays whose strided axes have whole chunks of adjacent lanes, chunks that
+// straddle a row of the array (not adjacent) and remainder lanes; C and F
+// order outputs, every direction, several levels.
+TEST(DwtBlock, DriversMatchLaneByLane) {
+    const std::uint64_t saved = pool::serial_pass_samples();
+    pool::set_serial_pass_samples(0);
+    std::mt19937 rng(43);
+    const int body = static_cast<int>(process_body());
+    for_each_type([&]<class T>() {
+        const auto& dt = dwt_dispatch<T>();
+        const auto& pt = dwt_per_dispatch<T>();
+        const std::vector<std::vector<std::uint64_t>> shapes = {{37, 64}, {19, 45, 70}, {70, 9}, {5, 3, 130}};
+        for (const auto& [w, bc] : {std::pair{Wavelet::Daubechies4, BC::Reflect}, {Wavelet::Coiflet3, BC::Zero},
+                                    {Wavelet::Bior3_1, BC::Smooth}}) {
+            const std::size_t k = index_of(w);
+            const dwt::WaveletTransform<T> lanewise{dt.adjoint_forward[k], dt.adjoint_inverse[k], dt.forward[k],
+                                                    dt.inverse[k], WIDTH[k], bc};
+            dwt::WaveletTransform<T> blocks = lanewise;
+            blocks.block = dt.block[body][k];
+            const dwt::WaveletTransformPer<T> per_lanewise{pt.adjoint_forward[k], pt.adjoint_inverse[k],
+                                                           pt.forward[k], pt.inverse[k], WIDTH[k]};
+            dwt::WaveletTransformPer<T> per_blocks = per_lanewise;
+            per_blocks.block = pt.block[body][k];
+            for (const auto& shape : shapes) {
+                std::vector<std::uint64_t> axes(shape.size());
+                for (std::size_t a = 0; a < axes.size(); ++a) axes[a] = a;
+                for (std::uint64_t level : {1, 2}) {
+                    const std::vector<std::uint64_t> expanded = get_transform_shape(shape, axes, level, WIDTH[k]);
+                    for (int d = 0; d < 4; ++d) {
+                        // Forward and adjoint-inverse take the signal shape to
+                        // the expanded one, the other two the way back.
+                        const bool to_expanded = d == 0 || d == 3;
+                        const auto& in_shape = to_expanded ? shape : expanded;
+                        const auto& out_shape = to_expanded ? expanded : shape;
+                        const std::vector<T> x = random_band<T>(rng, prod(in_shape));
+                        const std::vector<T> xs = random_band<T>(rng, prod(shape));
+                        for (bool fortran : {false, true}) {
+                            const std::string where = std::string(WAVELET_NAMES[k]) + " " +
+                                                      std::to_string(shape.size()) + "-d " +
+                                                      std::to_string(shape[0]) + " direction " + std::to_string(d) +
+                                                      " level " + std::to_string(level) + (fortran ? " F" : " C");
+                            ASSERT_TRUE(bits_equal(
+                                run_direction(blocks, d, x, in_shape, out_shape, fortran, axes, level),
+                                run_direction(lanewise, d, x, in_shape, out_shape, fortran, axes, level)))
+                                << where;
+                            ASSERT_TRUE(bits_equal(
+                                run_direction(per_blocks, d, xs, shape, shape, fortran, axes, level),
+                                run_direction(per_lanewise, d, xs, shape, shape, fortran, axes, level)))
+                                << "periodic " << where;
+                        }
+                    }
+                }
+            }
+        }
+    });
+    pool::set_serial_pass_samples(saved);
+}
