@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
+
+#include <emmintrin.h>
 
 #include "error.hpp"
 #include "iter.hpp"
@@ -18,6 +21,12 @@ namespace vorl {
 // How many rows ahead the row-by-row moves of adjacent lanes prefetch: their
 // rows lie a whole array row apart, too far for the hardware prefetchers.
 inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
+
+// Row moves whose rows span at least this many bytes of an array write whole
+// cache lines with streaming stores: such an array is too large to stay in
+// the cache for the next pass anyway, and streaming spares the read of each
+// line before it is overwritten and the eviction of useful lines.
+inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
 
 // lane = [first | zeros | second]
 template <class T>
@@ -109,11 +118,34 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
     }
 }
 
+// dst[0, bytes) = src[0, bytes): the whole cache lines with streaming stores,
+// the partial lines at either end (shared with the neighbouring lanes) with
+// ordinary ones. The caller fences the streaming stores before the memory is
+// handed on.
+inline void stream_row(void* dst, const void* src, std::size_t bytes) {
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    const std::size_t head = std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);
+    std::memcpy(d, s, head);
+    std::size_t at = head;
+    for (; at + 64 <= bytes; at += 64)
+        for (std::size_t q = 0; q < 64; q += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + q)));
+    std::memcpy(d + at, s + at, bytes - at);
+}
+
 template <std::size_t Ways, class T, std::size_t N>
 void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>& lanes, std::uint64_t first,
                   std::uint64_t count) {
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+    constexpr std::size_t bytes = N * sizeof(T);
+    if (bytes >= 64 && count * static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(T) >= STREAM_SPAN) {
+        for (std::uint64_t i = 0; i < count; ++i, row += st) stream_row(row, bufs[i % Ways] + (i / Ways) * N, bytes);
+        _mm_sfence();
+        return;
+    }
     for (std::uint64_t i = 0; i < count; ++i, row += st) {
         __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
         __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * N, N * sizeof(T));

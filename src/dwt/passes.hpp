@@ -39,7 +39,7 @@ struct ConvPass {
     // For `lanes` lanes: the signal (n samples each), the approximations (ns)
     // and the details (nd). A block keeps each as position-major rows with
     // BLOCK_PAD spare rows on both sides; lanes on their own use the front of
-    // each buffer, lane after lane. Every element is written before it is read.
+    // each buffer, one after the other. Every element is written before it is read.
     static ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
         return ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
                              ScratchFill::Unset);
@@ -69,14 +69,14 @@ struct ConvPass {
             scatter_rows<1>(std::array<const T*, 1>{d}, dst, dst.len - l.nd, l.nd);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) analysis_lane(scratch, l, k, src.lane(k), dst.lane(k));
+        for (std::size_t k = 0; k < N; ++k) analysis_lane(scratch, l, src.lane(k), dst.lane(k));
     }
 
     template <class S>
     void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
         const Lengths l = lengths(scratch, 1);
         stack_check(l.ns, l.nd, dst.len);
-        analysis_lane(scratch, l, 0, src, dst);
+        analysis_lane(scratch, l, src, dst);
     }
 
     // The approximations from the start of `lead`'s lanes, the details from
@@ -101,12 +101,12 @@ struct ConvPass {
             clear_rows(dst, l.n, dst.len);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) synthesis_lane(scratch, l, k, lead.lane(k), trail.lane(k), dst.lane(k));
+        for (std::size_t k = 0; k < N; ++k) synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
     }
 
     template <class L, class H>
     void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
-        synthesis_lane(scratch, lengths(scratch, 1), 0, lead, trail, lane);
+        synthesis_lane(scratch, lengths(scratch, 1), lead, trail, lane);
     }
 
 private:
@@ -132,9 +132,10 @@ private:
         return scratch[which].data() + BLOCK_PAD * lanes;
     }
 
-    // Lane k's own stretch of buffer `which`, `len` samples.
-    static std::span<T> own(const ScratchSet<T>& scratch, std::size_t which, std::size_t k, std::uint64_t len) {
-        return scratch[which].subspan(k * len, len);
+    // The front `len` samples of buffer `which`: a lane on its own is read,
+    // transformed and written before the next one, so all share it.
+    static std::span<T> front(const ScratchSet<T>& scratch, std::size_t which, std::uint64_t len) {
+        return scratch[which].first(len);
     }
 
     template <std::size_t N>
@@ -144,18 +145,17 @@ private:
     }
 
     template <class S>
-    void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, std::size_t k, const Lane<S>& src,
-                       const Lane<T>& dst) const {
-        const std::span<T> x = own(scratch, 0, k, l.n), s = own(scratch, 1, k, l.ns), d = own(scratch, 2, k, l.nd);
+    void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
+        const std::span<T> x = front(scratch, 0, l.n), s = front(scratch, 1, l.ns), d = front(scratch, 2, l.nd);
         read_lane(src, x);
         analyse(std::span<const T>(x), s, d);
         slice_stack<T>(s, d, dst);
     }
 
     template <class L, class H>
-    void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, std::size_t k, const Lane<L>& lead,
-                        const Lane<H>& trail, const Lane<T>& lane) const {
-        const std::span<T> x = own(scratch, 0, k, l.n), s = own(scratch, 1, k, l.ns), d = own(scratch, 2, k, l.nd);
+    void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<L>& lead, const Lane<H>& trail,
+                        const Lane<T>& lane) const {
+        const std::span<T> x = front(scratch, 0, l.n), s = front(scratch, 1, l.ns), d = front(scratch, 2, l.nd);
         slice_unstack(lead, trail, s, d);
         synthesise(std::span<const T>(s), std::span<const T>(d), x);
         write_lane<T>(x, lane);

@@ -13,6 +13,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dwt/block.hpp"
@@ -203,7 +204,11 @@ TEST(DwtBlock, DriversMatchLaneByLane) {
     for_each_type([&]<class T>() {
         const auto& dt = dwt_dispatch<T>();
         const auto& pt = dwt_per_dispatch<T>();
-        const std::vector<std::vector<std::uint64_t>> shapes = {{37, 64}, {19, 45, 70}, {70, 9}, {5, 3, 130}};
+        // The last shape's axis-0 passes span more than STREAM_SPAN bytes, so
+        // their rows are written with streaming stores (float only, to keep
+        // the test short).
+        std::vector<std::vector<std::uint64_t>> shapes = {{37, 64}, {19, 45, 70}, {70, 9}, {5, 3, 130}};
+        if (std::is_same_v<T, float>) shapes.push_back({4099, 1037});
         for (const auto& [w, bc] : {std::pair{Wavelet::Daubechies4, BC::Reflect}, {Wavelet::Coiflet3, BC::Zero},
                                     {Wavelet::Bior3_1, BC::Smooth}}) {
             const std::size_t k = index_of(w);

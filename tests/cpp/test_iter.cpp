@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <numeric>
+#include <vector>
 #include <random>
 
 #include "iter.hpp"
@@ -180,4 +181,53 @@ TEST(Slices, SplitAndMergePairsEveryElementSize) {
     check(std::complex<float>{});
     check(std::complex<double>{});
     check(short{});
+}
+
+namespace {
+
+// Rows [first, first + count) of N adjacent lanes starting `shift` elements
+// into a buffer of rows of `stride` elements, scattered from and gathered
+// into Ways buffers, against the plain element loop; every other element of
+// the buffer keeps its value. Spans above the streaming threshold take the
+// streaming stores, with partial cache lines at both ends of a row when
+// `shift` is not a whole line.
+template <class T, std::size_t N, std::size_t Ways>
+void check_row_moves(std::int64_t stride, std::uint64_t rows, std::uint64_t first, std::uint64_t count,
+                     std::int64_t shift) {
+    std::vector<T> mem(static_cast<std::size_t>(stride) * rows + 64), want;
+    for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = T(-double(i));
+    std::vector<std::vector<T>> bufs(Ways, std::vector<T>((count / Ways + 1) * N));
+    for (std::size_t w = 0; w < Ways; ++w)
+        for (std::size_t i = 0; i < bufs[w].size(); ++i) bufs[w][i] = T(double(1 + i + w * 1000000));
+    want = mem;
+    for (std::uint64_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < N; ++k)
+            want[static_cast<std::size_t>(shift + static_cast<std::int64_t>((first + i)) * stride) + k] =
+                bufs[i % Ways][(i / Ways) * N + k];
+    LaneChunk<T, N> chunk{mem.data(), {}, rows, stride};
+    for (std::size_t k = 0; k < N; ++k) chunk.offsets[k] = shift + static_cast<std::int64_t>(k);
+    std::array<const T*, Ways> from;
+    for (std::size_t w = 0; w < Ways; ++w) from[w] = bufs[w].data();
+    scatter_rows<Ways>(from, chunk, first, count);
+    ASSERT_TRUE(mem == want) << "scatter stride " << stride << " shift " << shift << " ways " << Ways;
+    std::vector<std::vector<T>> back(Ways, std::vector<T>(bufs[0].size()));
+    std::array<T*, Ways> to;
+    for (std::size_t w = 0; w < Ways; ++w) to[w] = back[w].data();
+    gather_rows<Ways>(LaneChunk<const T, N>{mem.data(), chunk.offsets, rows, stride}, first, count, to);
+    for (std::uint64_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < N; ++k)
+            ASSERT_EQ(back[i % Ways][(i / Ways) * N + k], bufs[i % Ways][(i / Ways) * N + k]);
+}
+
+}  // namespace
+
+TEST(Slices, RowMovesSmallAndStreamingSpans) {
+    for (std::int64_t shift : {0, 1, 4, 13}) {
+        check_row_moves<float, 32, 1>(1040, 40, 3, 30, shift);      // cached stores
+        check_row_moves<float, 32, 2>(1040, 40, 3, 31, shift);
+        check_row_moves<float, 32, 1>(4100, 1100, 5, 1090, shift);  // 17.6 MB: streaming
+        check_row_moves<float, 32, 2>(4100, 1100, 0, 1099, shift);
+        check_row_moves<std::complex<double>, 8, 2>(1030, 1100, 2, 1097, shift);
+        check_row_moves<double, 2, 1>(1 << 17, 130, 1, 128, shift);  // rows narrower than a cache line
+    }
 }
