@@ -303,7 +303,10 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
             vec::synthesis<N, true>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                     static_cast<std::size_t>(pairs));
         for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
-            if (j >= v0 && j < v1) continue;
+            if (j >= v0 && j < v1) {  // the vectorised run: skip it whole
+                j = v1 - 1;
+                continue;
+            }
             // the interior i with 0 <= k = 2i + p - j <= N - 1
             const std::int64_t jp = j - pp;
             const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
@@ -402,7 +405,10 @@ void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<doub
     const std::int64_t t_lo = h - 1, t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
     if (t_hi > t_lo) vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
     for (std::int64_t t = 0; t < 2 * mm; ++t) {
-        if (t >= t_lo && t < t_hi) continue;
+        if (t >= t_lo && t < t_hi) {  // the vectorised run: skip it whole
+            t = t_hi - 1;
+            continue;
+        }
         // The first (largest) tap of the parity of t + q, and its band index.
         const std::int64_t k0 = ((t + q) % 2 == 1) ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
         const std::int64_t i0 = (t + q - k0) / 2;  // exact: t + q - k0 is even

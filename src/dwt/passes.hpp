@@ -144,20 +144,59 @@ private:
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + N, T{});
     }
 
+    // Whether n1 elements at p1 and n2 elements at p2 share memory.
+    static bool overlap(const T* p1, std::uint64_t n1, const T* p2, std::uint64_t n2) {
+        const auto a = reinterpret_cast<std::uintptr_t>(p1), b = reinterpret_cast<std::uintptr_t>(p2);
+        return a < b + n2 * sizeof(T) && b < a + n1 * sizeof(T);
+    }
+
+    // A lane on its own: the operation reads a contiguous source lane where it
+    // lies and writes a contiguous destination lane in place when that does
+    // not overwrite what it reads; other lanes go through the scratch.
     template <class S>
     void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
-        const std::span<T> x = front(scratch, 0, l.n), s = front(scratch, 1, l.ns), d = front(scratch, 2, l.nd);
-        read_lane(src, x);
-        analyse(std::span<const T>(x), s, d);
+        if (src.len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src.len);
+        std::span<const T> x(src.ptr, l.n);
+        if (src.stride != 1) {
+            read_lane(src, front(scratch, 0, l.n));
+            x = front(scratch, 0, l.n);
+        }
+        if (dst.stride == 1 && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
+            analyse(x, std::span<T>(dst.ptr, l.ns), std::span<T>(dst.ptr + (dst.len - l.nd), l.nd));
+            std::fill(dst.ptr + l.ns, dst.ptr + (dst.len - l.nd), T{});
+            return;
+        }
+        const std::span<T> s = front(scratch, 1, l.ns), d = front(scratch, 2, l.nd);
+        analyse(x, s, d);
         slice_stack<T>(s, d, dst);
     }
 
     template <class L, class H>
     void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
-        const std::span<T> x = front(scratch, 0, l.n), s = front(scratch, 1, l.ns), d = front(scratch, 2, l.nd);
-        slice_unstack(lead, trail, s, d);
-        synthesise(std::span<const T>(s), std::span<const T>(d), x);
+        stack_check(l.ns, 0, lead.len);
+        stack_check(0, l.nd, trail.len);
+        if (lane.len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, lane.len);
+        std::span<const T> s(lead.ptr, l.ns), d(trail.ptr + (trail.len - l.nd), l.nd);
+        if (lead.stride != 1) {
+            const std::span<T> buf = front(scratch, 1, l.ns);
+            for (std::uint64_t i = 0; i < l.ns; ++i) buf[i] = lead[i];
+            s = buf;
+        }
+        if (trail.stride != 1) {
+            const std::span<T> buf = front(scratch, 2, l.nd);
+            for (std::uint64_t i = 0; i < l.nd; ++i) buf[i] = trail[trail.len - l.nd + i];
+            d = buf;
+        }
+        if (lane.stride == 1 && !overlap(s.data(), l.ns, lane.ptr, l.n) && !overlap(d.data(), l.nd, lane.ptr, l.n)) {
+            synthesise(s, d, std::span<T>(lane.ptr, l.n));
+            std::fill(lane.ptr + l.n, lane.ptr + lane.len, T{});
+            return;
+        }
+        const std::span<T> x = front(scratch, 0, l.n);
+        synthesise(s, d, x);
         write_lane<T>(x, lane);
     }
 };
