@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boundarys.hpp"
+#include "ndview.hpp"
 #include "real.hpp"
 #include "simd.hpp"
 
@@ -82,6 +83,19 @@ std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros =
 template <class T>
 bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// A view of `mem` with `shape` in C order, or in F order.
+template <class T>
+vorl::ArrayView<T> ordered_view(T* mem, const std::vector<std::uint64_t>& shape, bool fortran) {
+    std::vector<std::int64_t> strides(shape.size());
+    std::int64_t st = 1;
+    for (std::size_t a = 0; a < shape.size(); ++a) {
+        const std::size_t ax = fortran ? a : shape.size() - 1 - a;
+        strides[ax] = st;
+        st *= std::int64_t(shape[ax]);
+    }
+    return {mem, shape, strides};
 }
 
 }  // namespace test_support

@@ -20,7 +20,6 @@
 #include "dwt/dispatch.hpp"
 #include "dwt/driver.hpp"
 #include "lib.hpp"
-#include "pool.hpp"
 #include "simd.hpp"
 #include "support.hpp"
 
@@ -159,19 +158,6 @@ std::uint64_t prod(const std::vector<std::uint64_t>& s) {
     return p;
 }
 
-// A view of `mem` with `shape` in C or F order.
-template <class T>
-ArrayView<T> ordered_view(T* mem, const std::vector<std::uint64_t>& shape, bool fortran) {
-    std::vector<std::int64_t> strides(shape.size());
-    std::int64_t st = 1;
-    for (std::size_t a = 0; a < shape.size(); ++a) {
-        const std::size_t ax = fortran ? a : shape.size() - 1 - a;
-        strides[ax] = st;
-        st *= std::int64_t(shape[ax]);
-    }
-    return {mem, shape, strides};
-}
-
 // Direction d of a family's record from `in` (C order) into a fresh output of
 // `out_shape` in C or F order; the output's memory.
 template <class Record, class T>
@@ -197,8 +183,6 @@ std::vector<T> run_direction(const Record& t, int d, const std::vector<T>& in,
 // straddle a row of the array (not adjacent) and remainder lanes; C and F
 // order outputs, every direction, several levels.
 TEST(DwtBlock, DriversMatchLaneByLane) {
-    const std::uint64_t saved = pool::serial_pass_samples();
-    pool::set_serial_pass_samples(0);
     std::mt19937 rng(43);
     const int body = static_cast<int>(process_body());
     for_each_type([&]<class T>() {
@@ -252,5 +236,4 @@ TEST(DwtBlock, DriversMatchLaneByLane) {
             }
         }
     });
-    pool::set_serial_pass_samples(saved);
 }

@@ -19,7 +19,6 @@
 #include "lwt/driver.hpp"
 #include "lwt/engine.hpp"
 #include "lwt/symlet.hpp"
-#include "pool.hpp"
 #include "lifting_block_suite.hpp"
 
 using namespace vorl;
@@ -70,8 +69,6 @@ std::vector<T> run_driver(const WaveletTransform<T>& t, Direction d, const Array
 // straddle a row of the array (not adjacent) and remainder lanes; C and F
 // order, every direction, all levels.
 TEST(LiftingBlock, DriverMatchesLaneByLane) {
-    const std::uint64_t saved = pool::serial_pass_samples();
-    pool::set_serial_pass_samples(0);
     std::mt19937 rng(31);
     for_each_type([&]<class T>() {
         const auto& dispatch = lwt_dispatch<T>();
@@ -89,15 +86,8 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
             for (std::size_t a = 0; a < axes.size(); ++a) axes[a] = a;
             for (bool fortran : {false, true}) {
                 // The output in C or F order; the input always C order.
-                std::vector<std::int64_t> strides(shape.size());
-                std::int64_t st = 1;
-                for (std::size_t a = 0; a < shape.size(); ++a) {
-                    const std::size_t ax = fortran ? a : shape.size() - 1 - a;
-                    strides[ax] = st;
-                    st *= std::int64_t(shape[ax]);
-                }
                 std::vector<T> mem(size);
-                const ArrayView<T> out{mem.data(), shape, strides};
+                const ArrayView<T> out = ordered_view(mem.data(), shape, fortran);
                 const ArrayView<const T> in = c_order_view(x.data(), shape).as_const();
                 for (Direction d : ALL_DIRECTIONS)
                     for (std::uint64_t level : {1, 2, 0}) {
@@ -110,5 +100,4 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
             }
         }
     });
-    pool::set_serial_pass_samples(saved);
 }
