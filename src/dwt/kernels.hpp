@@ -139,8 +139,8 @@ constexpr void check_width() {
 //   s[i] = (((+0 + lo[N-1] xe[2i+p-N+1]) + lo[N-2] xe[..]) + ...) + lo[0] xe[2i+p]
 // and d[i] likewise with hi, where xe is x inside the lane and outside it the
 // extension's sample: under a BoundaryCondition the value form of the mode
-// (`extended_sample`, evaluated inline tap by tap; Zero gives none), under
-// ZeroExtension none. A tap without a sample is skipped.
+// (`extended_sample`; Zero gives none), under ZeroExtension none. A tap
+// without a sample is skipped.
 // s and d must both hold coeff_len(n, N) samples; they are only written.
 // Outputs 0 <= i < N/2 - p form the left edge, outputs whose window lies in
 // the lane the interior, the rest the right edge; only the edges consult the
@@ -164,33 +164,44 @@ void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, 
     const T* xp = x.data();
     const auto nn = static_cast<std::int64_t>(n);
 
-    auto edge = [&](std::size_t i) {
-        T as{}, ad{};
-        const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::int64_t j = j0 + static_cast<std::int64_t>(t);
-            const std::size_t k = N - 1 - t;
-            T v;
+    // The edge outputs [first, last) read the samples j in [j_lo, j_hi]:
+    // gathered once into a window, each missing extension sample as +0.0.
+    // A +0.0 sample adds a zero product, which leaves a sum that started at
+    // +0.0 unchanged to the bit (such a sum is never -0.0), exactly as
+    // skipping the tap does.
+    auto edges = [&](std::size_t first, std::size_t last) {
+        if (first >= last) return;
+        const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
+        const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
+        T window[4 * N];
+        if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
+            VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
+        for (std::int64_t j = j_lo; j <= j_hi; ++j) {
+            T v{};
             if (j >= 0 && j < nn) {
                 v = xp[j];
-            } else {
-                if constexpr (std::is_same_v<Ext, ZeroExtension>) {
-                    continue;
-                } else {
-                    if (n == 0 || !extended_sample(ext, xp, n, j, v)) continue;
-                }
+            } else if constexpr (!std::is_same_v<Ext, ZeroExtension>) {
+                if (n == 0 || !extended_sample(ext, xp, n, j, v)) v = T{};
             }
-            as = add(as, mul(f.lo[k], v));
-            ad = add(ad, mul(f.hi[k], v));
+            window[j - j_lo] = v;
         }
-        s[i] = as;
-        d[i] = ad;
+        for (std::size_t i = first; i < last; ++i) {
+            const T* w = window + 2 * (i - first);
+            T as{}, ad{};
+            for (std::size_t t = 0; t < N; ++t) {
+                const std::size_t k = N - 1 - t;
+                as = add(as, mul(f.lo[k], w[t]));
+                ad = add(ad, mul(f.hi[k], w[t]));
+            }
+            s[i] = as;
+            d[i] = ad;
+        }
     };
 
-    for (std::size_t i = 0; i < left; ++i) edge(i);
+    edges(0, left);
     if (right > left)
         vec::analysis<N>(f.lo, f.hi, xp + (2 * left + p + 1 - N), s.data() + left, d.data() + left, right - left);
-    for (std::size_t i = right; i < m; ++i) edge(i);
+    edges(right, m);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,21 +278,33 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     T* xp = x.data();
     for (std::size_t j = 0; j < n; ++j) xp[j] = T{};
 
-    auto edge = [&](std::size_t i) {
-        const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::size_t k = N - 1 - t;
-            const PartList<C> parts = BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t));
-            if (parts.empty()) continue;
-            const T tap = add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i]));
-            for (const Part<C>& part : parts) {
-                T& target = xp[part.index];
-                target = add(target, part.kind == Part<C>::Index ? tap : mul(part.coefficient, tap));
+    // The edge band indices [first, last), in increasing order, tap by tap.
+    // Their taps name the positions j in [j_lo, j_hi], whose term lists are
+    // looked up once.
+    auto edges = [&](std::size_t first, std::size_t last) {
+        if (first >= last) return;
+        const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
+        const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
+        PartList<C> terms[4 * N];
+        if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
+            VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
+        for (std::int64_t j = j_lo; j <= j_hi; ++j) terms[j - j_lo] = BoundaryExtension::get_parts<C>(bc, n, j);
+        for (std::size_t i = first; i < last; ++i) {
+            const PartList<C>* at = terms + 2 * (i - first);
+            for (std::size_t t = 0; t < N; ++t) {
+                const std::size_t k = N - 1 - t;
+                const PartList<C>& parts = at[t];
+                if (parts.empty()) continue;
+                const T tap = add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i]));
+                for (const Part<C>& part : parts) {
+                    T& target = xp[part.index];
+                    target = add(target, part.kind == Part<C>::Index ? tap : mul(part.coefficient, tap));
+                }
             }
         }
     };
 
-    for (std::size_t i = 0; i < left; ++i) edge(i);
+    edges(0, left);
     if (right > left) {
         // The interior band indices [left, right) add T(k, i) to x[2i + p - k]
         // directly. Every x[j] takes its terms in increasing i, after those of
@@ -319,7 +342,7 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
             xp[j] = acc;
         }
     }
-    for (std::size_t i = right; i < m; ++i) edge(i);
+    edges(right, m);
 }
 
 // ---------------------------------------------------------------------------

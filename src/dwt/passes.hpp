@@ -32,9 +32,11 @@ struct ConvPass {
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
 
-    // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
-    // chunk moves are whole cache lines.
-    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+    // Lanes per chunk: a cache line of adjacent lanes, so that the rows a
+    // chunk moves are whole cache lines (of an aligned array). A block keeps
+    // its lanes' signal and both bands, twice what a lifting block keeps, so
+    // it takes half as many lanes for the same scratch.
+    static constexpr std::size_t chunk_lanes = 64 / sizeof(T);
 
     // For `lanes` lanes: the signal (n samples each), the approximations (ns)
     // and the details (nd). A block keeps each as position-major rows with
