@@ -25,10 +25,13 @@
 //     analysis scatters its edge taps through the boundary term lists row by
 //     row in the one-lane order.
 //
-// Buffers: each of x, s and d has BLOCK_PAD rows before its first row and
-// after its last that belong to the caller's allocation. The kernels write
-// those rows freely and may overwrite a periodic odd lane's carried sample in
-// its input band after reading it; inputs are otherwise only read.
+// Buffers: the bands an operation reads have rows of `lanes` elements and
+// BLOCK_PAD rows before their first row and after their last that belong to
+// the caller's allocation; the kernels write those rows freely (extension
+// and wrap rows) and may overwrite a periodic odd lane's carried sample in
+// its input band after reading it. The bands an operation writes have rows
+// of `pitch` elements (so they may be rows of a strided array, written in
+// place) of which only the first `lanes` are written, and no spare rows.
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; complex samples are
@@ -178,7 +181,7 @@ struct Forward {
     template <std::size_t B, std::size_t N, class T, class Ext>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* x, std::uint64_t n, T* s, T* d, std::uint64_t m, std::size_t lanes,
-                                    const Ext& ext) {
+                                    std::ptrdiff_t pitch, const Ext& ext) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
@@ -202,9 +205,11 @@ struct Forward {
         const C* xc = comps(x);
         C* sc = comps(s);
         C* dc = comps(d);
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         for (std::uint64_t i = 0; i < m; ++i) {
             const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + i * w, dc + i * w);
+            const std::int64_t at = static_cast<std::int64_t>(i) * op;
+            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
         }
     }
 };
@@ -214,7 +219,8 @@ struct Forward {
 struct Inverse {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
-                                    const T* s, const T* d, T* x, std::uint64_t n, std::size_t lanes) {
+                                    const T* s, const T* d, T* x, std::uint64_t n, std::size_t lanes,
+                                    std::ptrdiff_t pitch) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::uint64_t p = (N / 2) % 2;
@@ -223,11 +229,12 @@ struct Inverse {
         const C* dc = comps(d);
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> h;
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         for (std::uint64_t j = 0; j < n; ++j) {
             const std::uint64_t i0 = (j + 1 - p) / 2;
             const bool odd_taps = (j + p) % 2 == 0;
             sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                              dc + i0 * w, h, w, xc + j * w);
+                              dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
         }
     }
 };
@@ -239,7 +246,7 @@ struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
-                                    BoundaryCondition bc) {
+                                    std::ptrdiff_t pitch, BoundaryCondition bc) {
         using C = real_t<T>;
         const Taps<C, N> f = load_taps<C>(lowpass, highpass);
         constexpr std::size_t p = (N / 2) % 2;
@@ -249,7 +256,9 @@ struct AdjointForward {
         const C* sc = comps(s);
         const C* dc = comps(d);
         C* xc = comps(x);
-        std::memset(static_cast<void*>(x), 0, n * lanes * sizeof(T));
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
+        for (std::uint64_t j = 0; j < n; ++j)
+            std::memset(static_cast<void*>(x + static_cast<std::int64_t>(j) * pitch), 0, lanes * sizeof(T));
 
         auto edge = [&](std::size_t i) {
             const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
@@ -263,7 +272,7 @@ struct AdjointForward {
                 each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
                     const X tap = lo * load<X>(si + q) + hi * load<X>(di + q);
                     for (const Part<C>& part : parts) {
-                        C* target = xc + static_cast<std::size_t>(part.index) * w + q;
+                        C* target = xc + part.index * op + static_cast<std::int64_t>(q);
                         store(target, load<X>(target) + (part.kind == Part<C>::Index ? tap : part.coefficient * tap));
                     }
                 });
@@ -289,7 +298,7 @@ struct AdjointForward {
                     b[r] = f.hi[k0 + 2 * r];
                 }
                 const auto i0 = static_cast<std::size_t>(i_lo);
-                C* xj = xc + static_cast<std::size_t>(j) * w;
+                C* xj = xc + j * op;
                 if (count == N / 2)
                     sum_row<B, true>(a, b, sc + i0 * w, dc + i0 * w, std::integral_constant<std::size_t, N / 2>{}, w,
                                      xj);
@@ -307,9 +316,11 @@ struct PerForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t m,
-                                    std::size_t lanes) {
+                                    std::size_t lanes, std::ptrdiff_t pitch) {
         using C = real_t<T>;
-        if (ns == m + 1) std::memcpy(static_cast<void*>(s + m * lanes), x + (n - 1) * lanes, lanes * sizeof(T));
+        if (ns == m + 1)
+            std::memcpy(static_cast<void*>(s + static_cast<std::int64_t>(m) * pitch), x + (n - 1) * lanes,
+                        lanes * sizeof(T));
         if (m == 0) return;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t h = N / 2;
@@ -322,9 +333,11 @@ struct PerForward {
         const C* xc = comps(x);
         C* sc = comps(s);
         C* dc = comps(d);
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         for (std::uint64_t i = 0; i < m; ++i) {
             const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
-            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + i * w, dc + i * w);
+            const std::int64_t at = static_cast<std::int64_t>(i) * op;
+            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
         }
     }
 };
@@ -336,9 +349,11 @@ struct PerInverse {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* s, std::uint64_t ns, T* d, T* x, std::uint64_t n, std::uint64_t m,
-                                    std::size_t lanes) {
+                                    std::size_t lanes, std::ptrdiff_t pitch) {
         using C = real_t<T>;
-        if (ns == m + 1) std::memcpy(static_cast<void*>(x + (n - 1) * lanes), s + m * lanes, lanes * sizeof(T));
+        if (ns == m + 1)
+            std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(n - 1) * pitch), s + m * lanes,
+                        lanes * sizeof(T));
         if (m == 0) return;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t h = N / 2;
@@ -361,11 +376,12 @@ struct PerInverse {
         const C* dc = comps(d);
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> hc;
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         for (std::int64_t t = 0; t < 2 * mm; ++t) {
             const std::int64_t i0 = first_index(t);
             const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
             sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                              dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * w);
+                              dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * op);
         }
     }
 };
@@ -395,46 +411,50 @@ void run_body(A&&... a) {
 template <std::size_t B, std::size_t N, class T, class Ext>
 void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
                        std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
-                       const Ext& ext, const std::source_location& loc) {
+                       std::ptrdiff_t pitch, const Ext& ext, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, ext);
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, pitch, ext);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
                        std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                       std::ptrdiff_t pitch,
                        const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes);
+    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes, pitch);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_adjoint_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                const T* s, std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n,
-                               std::size_t lanes, BoundaryCondition bc, const std::source_location& loc) {
+                               std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc,
+                               const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, bc);
+    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, pitch, bc);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_per_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
                            std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                           std::ptrdiff_t pitch,
                            const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes);
+    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes, pitch);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_per_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* s,
                            std::uint64_t ns, T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                           std::ptrdiff_t pitch,
                            const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes);
+    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes, pitch);
 }
 
 }  // namespace vorl::dwt

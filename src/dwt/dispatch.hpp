@@ -24,6 +24,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -47,13 +48,16 @@ template <class T>
 using SynthesisFn = void (*)(std::span<const T> s, std::span<const T> d, std::span<T> x);
 
 // One operation on a block of `lanes` lanes, bands position-major (sample i
-// of lane k at [i * lanes + k]): x of n rows, s of ns, d of nd, each with
-// BLOCK_PAD spare rows before and after (dwt/block.hpp). Analysis operations
-// read x and write s and d, synthesis operations the other way round; bc is
-// used by forward and adjoint_forward of the non-periodic family only.
+// of lane k at [i * pitch + k]): x of n rows, s of ns, d of nd. The bands the
+// operation reads have rows of `lanes` elements and BLOCK_PAD spare rows
+// before and after (dwt/block.hpp); the bands it writes have rows of `pitch`
+// elements (pitch may be negative: rows of a reversed array) and only their
+// first `lanes` elements of each row are written. Analysis operations read x
+// and write s and d, synthesis operations the other way round; bc is used by
+// forward and adjoint_forward of the non-periodic family only.
 template <class T>
 using ConvBlockFn = void (*)(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                             std::size_t lanes, BoundaryCondition bc);
+                             std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc);
 
 template <class T>
 struct ConvBlockOps {

@@ -7,8 +7,9 @@
 // same), lets the operation synthesise n samples, and writes the destination
 // lane as [signal | zeros].
 // Scratch per lane: a signal buffer of n samples and the two band buffers.
-// Chunks of adjacent lanes along a strided axis move whole rows into
-// position-major buffers and run the operation's block form on them.
+// Chunks of adjacent lanes along a strided axis move the rows they read whole
+// into position-major buffers and run the operation's block form on them,
+// which writes its result rows straight into the array.
 #pragma once
 
 #include <array>
@@ -32,16 +33,19 @@ struct ConvPass {
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
 
-    // Lanes per chunk: a cache line of adjacent lanes, so that the rows a
-    // chunk moves are whole cache lines (of an aligned array). A block keeps
-    // its lanes' signal and both bands, twice what a lifting block keeps, so
-    // it takes half as many lanes for the same scratch.
+    // Lanes per chunk: a cache line of adjacent lanes, so that every row a
+    // chunk moves is a whole cache line of an aligned array, and a block's
+    // scratch (the rows it reads) is no larger than that of the lanes it
+    // would otherwise take one by one.
     static constexpr std::size_t chunk_lanes = 64 / sizeof(T);
 
     // For `lanes` lanes: the signal (n samples each), the approximations (ns)
-    // and the details (nd). A block keeps each as position-major rows with
-    // BLOCK_PAD spare rows on both sides; lanes on their own use the front of
-    // each buffer, one after the other. Every element is written before it is read.
+    // and the details (nd). A block keeps what it reads as position-major rows
+    // with BLOCK_PAD spare rows on both sides (the signal for analysis, the
+    // bands for synthesis; it writes the other straight into the array);
+    // lanes on their own use the front of each buffer, one after the other.
+    // Every element is written before it is read, and only what a direction
+    // uses is ever touched.
     static ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
         return ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
                              ScratchFill::Unset);
@@ -61,14 +65,12 @@ struct ConvPass {
             VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src.len);
         stack_check(l.ns, l.nd, dst.len);
         if (as_block(src) && as_block(dst)) {
+            // The signal rows are gathered whole first, so the bands can be
+            // written straight into the destination's rows, even in place.
             T* x = rows(scratch, 0, N);
-            T* s = rows(scratch, 1, N);
-            T* d = rows(scratch, 2, N);
             gather_rows<1>(src, 0, l.n, std::array{x});
-            block(x, l.n, s, l.ns, d, l.nd, N, bc);
-            scatter_rows<1>(std::array<const T*, 1>{s}, dst, 0, l.ns);
+            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, N, dst.stride, bc);
             clear_rows(dst, l.ns, dst.len - l.nd);
-            scatter_rows<1>(std::array<const T*, 1>{d}, dst, dst.len - l.nd, l.nd);
             return;
         }
         for (std::size_t k = 0; k < N; ++k) analysis_lane(scratch, l, src.lane(k), dst.lane(k));
@@ -93,13 +95,13 @@ struct ConvPass {
         if (dst.len < l.n)
             VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, dst.len);
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
-            T* x = rows(scratch, 0, N);
+            // Both bands are gathered whole first, so the signal can be
+            // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, N);
             T* d = rows(scratch, 2, N);
             gather_rows<1>(lead, 0, l.ns, std::array{s});
             gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
-            block(x, l.n, s, l.ns, d, l.nd, N, bc);
-            scatter_rows<1>(std::array<const T*, 1>{x}, dst, 0, l.n);
+            block(row(dst, 0), l.n, s, l.ns, d, l.nd, N, dst.stride, bc);
             clear_rows(dst, l.n, dst.len);
             return;
         }
@@ -138,6 +140,12 @@ private:
     // transformed and written before the next one, so all share it.
     static std::span<T> front(const ScratchSet<T>& scratch, std::size_t which, std::uint64_t len) {
         return scratch[which].first(len);
+    }
+
+    // Row i of a chunk of adjacent lanes (its first element).
+    template <std::size_t N>
+    static T* row(const LaneChunk<T, N>& lanes, std::uint64_t i) {
+        return lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(i) * lanes.stride;
     }
 
     template <std::size_t N>

@@ -29,16 +29,38 @@ using namespace test_support;
 
 namespace {
 
-// A position-major band of `rows` rows of `lanes` with BLOCK_PAD rows of NaN
-// on both sides (a kernel that read them unwritten would spread the NaN).
+// A position-major band of `rows` rows of `lanes` samples, each row `pitch`
+// elements apart, with BLOCK_PAD rows of NaN on both sides and NaN in the
+// columns past `lanes` (a kernel that read them unwritten would spread the
+// NaN; one that wrote them would leave a number there).
 template <class T>
 struct PaddedBand {
     std::vector<T> mem;
-    std::size_t lanes;
-    PaddedBand(std::size_t rows, std::size_t l)
-        : mem((rows + 2 * BLOCK_PAD) * l, make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0)), lanes(l) {}
-    T* data() { return mem.data() + BLOCK_PAD * lanes; }
-    T& at(std::size_t i, std::size_t k) { return data()[i * lanes + k]; }
+    std::size_t rows, lanes, pitch;
+    PaddedBand(std::size_t r, std::size_t l, std::size_t p)
+        : mem((r + 2 * BLOCK_PAD) * p, make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0)), rows(r), lanes(l),
+          pitch(p) {}
+    T* data() { return mem.data() + BLOCK_PAD * pitch; }
+    T& at(std::size_t i, std::size_t k) { return data()[i * pitch + k]; }
+    // The samples, rows of `lanes`.
+    std::vector<T> samples() {
+        std::vector<T> v(rows * lanes);
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t k = 0; k < lanes; ++k) v[i * lanes + k] = at(i, k);
+        return v;
+    }
+    // Whether everything outside the samples still holds the NaN fill: an
+    // output band must not be written outside its samples.
+    bool outside_untouched() const {
+        for (std::size_t e = 0; e < mem.size(); ++e) {
+            const std::ptrdiff_t i = std::ptrdiff_t(e / pitch) - std::ptrdiff_t(BLOCK_PAD);
+            const std::size_t k = e % pitch;
+            if (i >= 0 && std::size_t(i) < rows && k < lanes) continue;
+            const double re = std::real(std::complex<double>(mem[e]));
+            if (re == re) return false;
+        }
+        return true;
+    }
 };
 
 // One operation in its two forms: the one-lane call (mode bound) on a lane
@@ -58,7 +80,10 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     const std::size_t ns = op.periodic ? n - n / 2 : coeff_len(n, width);
     const std::size_t nd = op.periodic ? n / 2 : ns;
     const bool few = (n + lanes) % 3 == 0;
-    PaddedBand<T> x(n, lanes), s(ns, lanes), d(nd, lanes);
+    // The bands the operation writes have rows wider than the block.
+    const std::size_t out_pitch = lanes + 3;
+    PaddedBand<T> x(n, lanes, op.analysis ? lanes : out_pitch), s(ns, lanes, op.analysis ? out_pitch : lanes),
+        d(nd, lanes, op.analysis ? out_pitch : lanes);
     std::vector<T> want_x(n * lanes), want_s(ns * lanes), want_d(nd * lanes);
     if (op.analysis) {
         const auto v = random_band<T>(rng, n * lanes, few);
@@ -78,10 +103,10 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
         for (std::size_t i = 0; i < ns; ++i) want_s[i * lanes + k] = ls[i];
         for (std::size_t i = 0; i < nd; ++i) want_d[i * lanes + k] = ld[i];
     }
-    op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, op.bc);
-    auto band = [&](PaddedBand<T>& b, std::size_t rows) { return std::vector<T>(b.data(), b.data() + rows * lanes); };
-    const bool ok = op.analysis ? bits_equal(band(s, ns), want_s) && bits_equal(band(d, nd), want_d)
-                                : bits_equal(band(x, n), want_x);
+    op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, std::ptrdiff_t(out_pitch), op.bc);
+    const bool ok = op.analysis ? bits_equal(s.samples(), want_s) && bits_equal(d.samples(), want_d) &&
+                                      s.outside_untouched() && d.outside_untouched()
+                                : bits_equal(x.samples(), want_x) && x.outside_untouched();
     ASSERT_TRUE(ok) << op.name << " n=" << n << " lanes=" << lanes << (few ? " few values" : "");
 }
 
