@@ -32,6 +32,8 @@
 // its input band after reading it. The bands an operation writes have rows
 // of `pitch` elements (so they may be rows of a strided array, written in
 // place) of which only the first `lanes` are written, and no spare rows.
+// Result rows that are whole aligned cache lines of a large array are
+// written with streaming stores (`stream_rows`); the results are the same.
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; complex samples are
@@ -46,10 +48,13 @@
 #include <source_location>
 #include <type_traits>
 
+#include <emmintrin.h>
+
 #include "boundarys.hpp"
 #include "dwt/kernels.hpp"
 #include "dwt/vec.hpp"
 #include "simd.hpp"
+#include "utils.hpp"
 
 namespace vorl::dwt {
 
@@ -69,6 +74,44 @@ VORL_VEC_INLINE X load(const C* p) {
 template <class X, class C>
 VORL_VEC_INLINE void store(C* p, X v) {
     std::memcpy(p, &v, sizeof(X));
+}
+
+// store(p, v), with streaming stores (16 bytes at a time, p 16-byte aligned)
+// when Stream and v is a vector.
+template <bool Stream, class X, class C>
+VORL_VEC_INLINE void put(C* p, X v) {
+    if constexpr (Stream && sizeof(X) % 16 == 0) {
+        for (std::size_t o = 0; o < sizeof(X); o += 16) {
+            __m128i part;
+            std::memcpy(&part, reinterpret_cast<const unsigned char*>(&v) + o, 16);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(reinterpret_cast<unsigned char*>(p) + o), part);
+        }
+    } else {
+        store(p, v);
+    }
+}
+
+// Whether the `rows` result rows of a block, `pitch` elements apart from
+// `first`, are written with streaming stores: every row whole cache lines,
+// and the rows spanning at least STREAM_SPAN bytes of an array (too large to
+// stay in the cache for the next pass). The caller fences them afterwards.
+template <class T>
+bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes) {
+    const std::uint64_t row_bytes = lanes * sizeof(T);
+    const std::uint64_t pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
+    return row_bytes % 64 == 0 && reinterpret_cast<std::uintptr_t>(first) % 64 == 0 && pitch_bytes % 64 == 0 &&
+           rows * pitch_bytes >= STREAM_SPAN;
+}
+
+// f.operator()<S>() with S = stream, fenced after streaming.
+template <class F>
+VORL_VEC_INLINE void with_stream(bool stream, const F& f) {
+    if (stream) {
+        f.template operator()<true>();
+        _mm_sfence();
+    } else {
+        f.template operator()<false>();
+    }
 }
 
 // f.operator()<X>(q) for the components q of a row of w components: X is a
@@ -93,7 +136,7 @@ VORL_VEC_INLINE void each(std::size_t w, const F& f) {
 // One analysis output row pair from the N window rows starting at xr:
 //   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
 // with c_lo, c_hi the taps in window order (lo[N-1] first).
-template <std::size_t B, std::size_t N, class C>
+template <std::size_t B, std::size_t N, bool Stream, class C>
 VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::size_t w, C* s, C* d) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X as{}, ad{};
@@ -103,8 +146,8 @@ VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::
             as = as + c_lo[t] * v;
             ad = ad + c_hi[t] * v;
         }
-        store(s + q, as);
-        store(d + q, ad);
+        put<Stream>(s + q, as);
+        put<Stream>(d + q, ad);
     });
 }
 
@@ -112,14 +155,14 @@ VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::
 //   x = ((x0 + (a[0] s0[0] + b[0] d0[0])) + (a[1] s0[1] + b[1] d0[1])) + ...
 // with x0 = +0.0, or the row's own values with Accumulate. Count is a
 // std::size_t or a std::integral_constant.
-template <std::size_t B, bool Accumulate, class C, class Count>
+template <std::size_t B, bool Accumulate, bool Stream, class C, class Count>
 VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, std::size_t w, C* x) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X acc{};
         if constexpr (Accumulate) acc = load<X>(x + q);
         for (std::size_t r = 0; r < count; ++r)
             acc = acc + (a[r] * load<X>(s0 + r * w + q) + b[r] * load<X>(d0 + r * w + q));
-        store(x + q, acc);
+        put<Stream>(x + q, acc);
     });
 }
 
@@ -206,11 +249,14 @@ struct Forward {
         C* sc = comps(s);
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        for (std::uint64_t i = 0; i < m; ++i) {
-            const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-            const std::int64_t at = static_cast<std::int64_t>(i) * op;
-            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
-        }
+        const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
+            for (std::uint64_t i = 0; i < m; ++i) {
+                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+                const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
+            }
+        });
     }
 };
 
@@ -230,12 +276,14 @@ struct Inverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        for (std::uint64_t j = 0; j < n; ++j) {
-            const std::uint64_t i0 = (j + 1 - p) / 2;
-            const bool odd_taps = (j + p) % 2 == 0;
-            sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                              dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
-        }
+        with_stream(stream_rows(x, pitch, n, lanes), [&]<bool S>() __attribute__((always_inline)) {
+            for (std::uint64_t j = 0; j < n; ++j) {
+                const std::uint64_t i0 = (j + 1 - p) / 2;
+                const bool odd_taps = (j + p) % 2 == 0;
+                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
+                                     dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
+            }
+        });
     }
 };
 
@@ -300,10 +348,11 @@ struct AdjointForward {
                 const auto i0 = static_cast<std::size_t>(i_lo);
                 C* xj = xc + j * op;
                 if (count == N / 2)
-                    sum_row<B, true>(a, b, sc + i0 * w, dc + i0 * w, std::integral_constant<std::size_t, N / 2>{}, w,
+                    sum_row<B, true, false>(a, b, sc + i0 * w, dc + i0 * w,
+                                            std::integral_constant<std::size_t, N / 2>{}, w,
                                      xj);
                 else
-                    sum_row<B, true>(a, b, sc + i0 * w, dc + i0 * w, count, w, xj);
+                    sum_row<B, true, false>(a, b, sc + i0 * w, dc + i0 * w, count, w, xj);
             }
         }
         for (std::size_t i = right; i < m; ++i) edge(i);
@@ -334,11 +383,14 @@ struct PerForward {
         C* sc = comps(s);
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        for (std::uint64_t i = 0; i < m; ++i) {
-            const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
-            const std::int64_t at = static_cast<std::int64_t>(i) * op;
-            window_row<B, N>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
-        }
+        const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
+            for (std::uint64_t i = 0; i < m; ++i) {
+                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
+                const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
+            }
+        });
     }
 };
 
@@ -377,12 +429,14 @@ struct PerInverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        for (std::int64_t t = 0; t < 2 * mm; ++t) {
-            const std::int64_t i0 = first_index(t);
-            const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
-            sum_row<B, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                              dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * op);
-        }
+        with_stream(stream_rows(x, pitch, 2 * m, lanes), [&]<bool S>() __attribute__((always_inline)) {
+            for (std::int64_t t = 0; t < 2 * mm; ++t) {
+                const std::int64_t i0 = first_index(t);
+                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
+                                     dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * op);
+            }
+        });
     }
 };
 

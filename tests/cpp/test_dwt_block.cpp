@@ -33,14 +33,18 @@ namespace {
 // elements apart, with BLOCK_PAD rows of NaN on both sides and NaN in the
 // columns past `lanes` (a kernel that read them unwritten would spread the
 // NaN; one that wrote them would leave a number there).
+// Row 0 starts on a 64-byte boundary.
 template <class T>
 struct PaddedBand {
+    static constexpr std::size_t slack = 64 / sizeof(T);
     std::vector<T> mem;
-    std::size_t rows, lanes, pitch;
+    std::size_t rows, lanes, pitch, start = 0;
     PaddedBand(std::size_t r, std::size_t l, std::size_t p)
-        : mem((r + 2 * BLOCK_PAD) * p, make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0)), rows(r), lanes(l),
-          pitch(p) {}
-    T* data() { return mem.data() + BLOCK_PAD * pitch; }
+        : mem((r + 2 * BLOCK_PAD) * p + slack, make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0)), rows(r),
+          lanes(l), pitch(p) {
+        while (reinterpret_cast<std::uintptr_t>(mem.data() + start + BLOCK_PAD * pitch) % 64 != 0) ++start;
+    }
+    T* data() { return mem.data() + start + BLOCK_PAD * pitch; }
     T& at(std::size_t i, std::size_t k) { return data()[i * pitch + k]; }
     // The samples, rows of `lanes`.
     std::vector<T> samples() {
@@ -53,9 +57,10 @@ struct PaddedBand {
     // output band must not be written outside its samples.
     bool outside_untouched() const {
         for (std::size_t e = 0; e < mem.size(); ++e) {
-            const std::ptrdiff_t i = std::ptrdiff_t(e / pitch) - std::ptrdiff_t(BLOCK_PAD);
-            const std::size_t k = e % pitch;
-            if (i >= 0 && std::size_t(i) < rows && k < lanes) continue;
+            const auto rel = std::ptrdiff_t(e) - std::ptrdiff_t(start);
+            const std::ptrdiff_t i = (rel >= 0 ? rel / std::ptrdiff_t(pitch) : -1) - std::ptrdiff_t(BLOCK_PAD);
+            const std::size_t k = rel >= 0 ? std::size_t(rel) % pitch : 0;
+            if (rel >= 0 && i >= 0 && std::size_t(i) < rows && k < lanes) continue;
             const double re = std::real(std::complex<double>(mem[e]));
             if (re == re) return false;
         }
@@ -75,13 +80,15 @@ struct Op {
     BC bc;
 };
 
+// The block form against the one-lane form, lane by lane; the bands the
+// operation writes have rows out_pitch apart (lanes + 3 unless given).
 template <class T>
-void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lanes, std::size_t width) {
+void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lanes, std::size_t width,
+              std::size_t out_pitch = 0) {
     const std::size_t ns = op.periodic ? n - n / 2 : coeff_len(n, width);
     const std::size_t nd = op.periodic ? n / 2 : ns;
     const bool few = (n + lanes) % 3 == 0;
-    // The bands the operation writes have rows wider than the block.
-    const std::size_t out_pitch = lanes + 3;
+    if (out_pitch == 0) out_pitch = lanes + 3;
     PaddedBand<T> x(n, lanes, op.analysis ? lanes : out_pitch), s(ns, lanes, op.analysis ? out_pitch : lanes),
         d(nd, lanes, op.analysis ? out_pitch : lanes);
     std::vector<T> want_x(n * lanes), want_s(ns * lanes), want_d(nd * lanes);
@@ -174,6 +181,24 @@ using BlockElementTypes = ::testing::Types<float, double, std::complex<float>, s
 TYPED_TEST_SUITE(DwtBlock, BlockElementTypes);
 
 TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam>(); }
+
+// Result rows of whole cache lines, aligned, spanning more than STREAM_SPAN
+// bytes are written with streaming stores: the same bits, nothing outside
+// the samples touched. Odd and even lengths, every operation, both bodies.
+TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
+    std::mt19937 rng(47);
+    const std::size_t k = index_of(Wavelet::Daubechies4);
+    constexpr std::size_t lanes = 64 / sizeof(float), pitch = 1024;
+    static_assert(pitch * sizeof(float) * 4096 >= STREAM_SPAN);
+    for (std::size_t body = 0; body < bodies().size(); ++body)
+        for (const Op<float>& op : operations<float>(k, body)) {
+            if (op.bc != BC::Zero && op.bc != BC::Smooth) continue;
+            for (std::size_t n : {8195, 8200}) {
+                check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+}
 
 namespace {
 
