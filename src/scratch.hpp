@@ -109,10 +109,11 @@ private:
 // huge pages.
 inline constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
 
-// A zero-filled block of `bytes` for a new array or a large buffer: fresh pages from the kernel
-// (zero by definition), aligned to 2 MiB and offered for huge pages, first
-// touched by the pool's workers in parallel, one write per 4 KiB page (the
-// first write into a huge page faults in the whole of it). The page faults
+// A zero-filled block of `bytes` for a new array or a large buffer: fresh
+// pages from the kernel (zero by definition), aligned to 2 MiB and offered
+// for huge pages, first touched by the pool's workers in parallel, one write
+// per 4 KiB page (the first write into a huge page faults in the whole of
+// it). The page faults
 // are then few and spread over the workers instead of landing inside the
 // first pass's strided writes. Released with free_zeroed_huge(p, bytes).
 inline void* allocate_zeroed_huge(std::size_t bytes) {
@@ -150,24 +151,25 @@ public:
         if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = count * sizeof(T);
         if (bytes == 0) return;
-        huge_ = bytes >= HUGE_BUFFER;
         bytes_ = bytes;
-        data_ = static_cast<T*>(huge_ ? allocate_zeroed_huge(bytes) : ::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
+        data_ = static_cast<T*>(huge() ? allocate_zeroed_huge(bytes)
+                                       : ::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
     }
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
     ~RawBuffer() {
         if (data_ == nullptr) return;
-        if (huge_) free_zeroed_huge(data_, bytes_);
+        if (huge()) free_zeroed_huge(data_, bytes_);
         else ::operator delete(data_, std::align_val_t(SCRATCH_ALIGN));
     }
     T* get() const { return data_; }
 
 private:
     static constexpr std::size_t HUGE_BUFFER = std::size_t(8) << 20;
+    bool huge() const { return bytes_ >= HUGE_BUFFER; }
+
     T* data_ = nullptr;
     std::size_t bytes_ = 0;
-    bool huge_ = false;
 };
 
 }  // namespace vorl

@@ -28,6 +28,11 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 // line before it is overwritten and the eviction of useful lines.
 inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
 
+// Whether `rows` rows `pitch` elements of `elem` bytes apart span STREAM_SPAN.
+inline bool spans_stream(std::uint64_t rows, std::int64_t pitch, std::size_t elem) {
+    return rows * static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * elem >= STREAM_SPAN;
+}
+
 // lane = [first | zeros | second]
 template <class T>
 void slice_stack(std::span<const T> first, std::span<const T> second, const Lane<T>& lane) {
@@ -141,7 +146,7 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
     constexpr std::size_t bytes = N * sizeof(T);
-    if (bytes >= 64 && count * static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(T) >= STREAM_SPAN) {
+    if (bytes >= 64 && spans_stream(count, st, sizeof(T))) {
         for (std::uint64_t i = 0; i < count; ++i, row += st) stream_row(row, bufs[i % Ways] + (i / Ways) * N, bytes);
         _mm_sfence();
         return;

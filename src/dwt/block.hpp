@@ -97,10 +97,9 @@ VORL_VEC_INLINE void put(C* p, X v) {
 // stay in the cache for the next pass). The caller fences them afterwards.
 template <class T>
 bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes) {
-    const std::uint64_t row_bytes = lanes * sizeof(T);
-    const std::uint64_t pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
-    return row_bytes % 64 == 0 && reinterpret_cast<std::uintptr_t>(first) % 64 == 0 && pitch_bytes % 64 == 0 &&
-           rows * pitch_bytes >= STREAM_SPAN;
+    const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
+    return (lanes * sizeof(T)) % 64 == 0 && reinterpret_cast<std::uintptr_t>(first) % 64 == 0 &&
+           pitch_bytes % 64 == 0 && spans_stream(rows, pitch, sizeof(T));
 }
 
 // f.operator()<S>() with S = stream, fenced after streaming.

@@ -55,15 +55,28 @@ struct ConvPass {
         if (len < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, len);
     }
 
+    // The lane lengths a step needs, checked once per chunk or lane (the lanes
+    // of a chunk share their lengths).
+    static void check_analysis(const auto& l, std::uint64_t src_len, std::uint64_t dst_len) {
+        if (src_len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src_len);
+        stack_check(l.ns, l.nd, dst_len);
+    }
+    static void check_synthesis(const auto& l, std::uint64_t lead_len, std::uint64_t trail_len,
+                                std::uint64_t dst_len) {
+        stack_check(l.ns, 0, lead_len);
+        stack_check(0, l.nd, trail_len);
+        if (dst_len < l.n)
+            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, dst_len);
+    }
+
     // The first n samples of `src`'s lanes, analysed, written as
     // [approximation | zeros | detail] into `dst`'s lanes (n, ns, nd from the
     // scratch the chunk was given).
     template <class S, std::size_t N>
     void analysis(const ScratchSet<T>& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
         const Lengths l = lengths(scratch, N);
-        if (src.len < l.n)
-            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src.len);
-        stack_check(l.ns, l.nd, dst.len);
+        check_analysis(l, src.len, dst.len);
         if (as_block(src) && as_block(dst)) {
             // The signal rows are gathered whole first, so the bands can be
             // written straight into the destination's rows, even in place.
@@ -79,7 +92,7 @@ struct ConvPass {
     template <class S>
     void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
         const Lengths l = lengths(scratch, 1);
-        stack_check(l.ns, l.nd, dst.len);
+        check_analysis(l, src.len, dst.len);
         analysis_lane(scratch, l, src, dst);
     }
 
@@ -90,10 +103,7 @@ struct ConvPass {
     void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
                    const LaneChunk<T, N>& dst) const {
         const Lengths l = lengths(scratch, N);
-        stack_check(l.ns, 0, lead.len);
-        stack_check(0, l.nd, trail.len);
-        if (dst.len < l.n)
-            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, dst.len);
+        check_synthesis(l, lead.len, trail.len, dst.len);
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
             // Both bands are gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
@@ -110,7 +120,9 @@ struct ConvPass {
 
     template <class L, class H>
     void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
-        synthesis_lane(scratch, lengths(scratch, 1), lead, trail, lane);
+        const Lengths l = lengths(scratch, 1);
+        check_synthesis(l, lead.len, trail.len, lane.len);
+        synthesis_lane(scratch, l, lead, trail, lane);
     }
 
 private:
@@ -165,8 +177,6 @@ private:
     // not overwrite what it reads; other lanes go through the scratch.
     template <class S>
     void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
-        if (src.len < l.n)
-            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src.len);
         std::span<const T> x(src.ptr, l.n);
         if (src.stride != 1) {
             read_lane(src, front(scratch, 0, l.n));
@@ -185,10 +195,6 @@ private:
     template <class L, class H>
     void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
-        stack_check(l.ns, 0, lead.len);
-        stack_check(0, l.nd, trail.len);
-        if (lane.len < l.n)
-            VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, lane.len);
         std::span<const T> s(lead.ptr, l.ns), d(trail.ptr + (trail.len - l.nd), l.nd);
         if (lead.stride != 1) {
             const std::span<T> buf = front(scratch, 1, l.ns);
