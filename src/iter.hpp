@@ -139,16 +139,18 @@ struct Lane {
     T& operator[](std::uint64_t i) const { return ptr[static_cast<std::int64_t>(i) * stride]; }
 };
 
-// N lanes of equal length and stride, given by their start offsets.
+// Up to N lanes of equal length and stride, given by their start offsets:
+// the first `width` entries of `offsets` are the chunk's lanes.
 template <class T, std::size_t N>
 struct LaneChunk {
     T* base;
     std::array<std::int64_t, N> offsets;
     std::uint64_t len;
     std::int64_t stride;
+    std::size_t width = N;
 
     bool adjacent() const {
-        for (std::size_t k = 1; k < N; ++k)
+        for (std::size_t k = 1; k < width; ++k)
             if (offsets[k] != offsets[0] + static_cast<std::int64_t>(k)) return false;
         return true;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -106,21 +107,38 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
     if (ne > no) lane[n - 1] = evens[ne - 1];
 }
 
-// Row moves of N adjacent lanes (their samples at each position are N
-// neighbouring elements, a row) to and from position-major buffers of rows of
-// N. Lane rows [first, first + count) are dealt out in turn to `Ways` buffers:
-// lane row first + i <-> row i / Ways of buffer i % Ways (Ways = 2 splits even
-// and odd positions). Whole rows move at once, in one walk down the lanes;
-// rows ahead are prefetched, being a whole array row apart.
+// Row moves of a chunk's adjacent lanes (their samples at each position are
+// `width` neighbouring elements, a row) to and from position-major buffers of
+// rows of `width`. Lane rows [first, first + count) are dealt out in turn to
+// `Ways` buffers: lane row first + i <-> row i / Ways of buffer i % Ways
+// (Ways = 2 splits even and odd positions). Whole rows move at once, in one
+// walk down the lanes; rows ahead are prefetched, being a whole array row
+// apart. A chunk of the full N lanes moves rows of a size known at compile
+// time.
+// Whether a chunk's lanes move as rows: adjacent lanes along a strided axis,
+// at least a vector (32 bytes) of them; narrower pieces go lane by lane.
+template <class P, std::size_t N>
+bool moves_as_rows(const LaneChunk<P, N>& lanes) {
+    return lanes.stride != 1 && lanes.width * sizeof(P) >= 32 && lanes.adjacent();
+}
+
+template <std::size_t N, class F>
+void with_row_width(std::size_t width, const F& f) {
+    if (width == N) f(std::integral_constant<std::size_t, N>{});
+    else f(width);
+}
+
 template <std::size_t Ways, class L, std::size_t N, class T>
 void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
                  const std::array<T*, Ways>& bufs) {
     const std::int64_t st = lanes.stride;
-    const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
-    for (std::uint64_t i = 0; i < count; ++i, row += st) {
-        __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
-        __builtin_memcpy(bufs[i % Ways] + (i / Ways) * N, row, N * sizeof(T));
-    }
+    with_row_width<N>(lanes.width, [&](auto width) {
+        const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+        for (std::uint64_t i = 0; i < count; ++i, row += st) {
+            __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
+            __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
+        }
+    });
 }
 
 // dst[0, bytes) = src[0, bytes): the whole cache lines with streaming stores,
@@ -145,16 +163,19 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
                   std::uint64_t count) {
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
-    constexpr std::size_t bytes = N * sizeof(T);
-    if (bytes >= 64 && spans_stream(count, st, sizeof(T))) {
-        for (std::uint64_t i = 0; i < count; ++i, row += st) stream_row(row, bufs[i % Ways] + (i / Ways) * N, bytes);
+    const std::size_t width = lanes.width;
+    if (width * sizeof(T) >= 64 && spans_stream(count, st, sizeof(T))) {
+        for (std::uint64_t i = 0; i < count; ++i, row += st)
+            stream_row(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         _mm_sfence();
         return;
     }
-    for (std::uint64_t i = 0; i < count; ++i, row += st) {
-        __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
-        __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * N, N * sizeof(T));
-    }
+    with_row_width<N>(width, [&](auto width) {
+        for (std::uint64_t i = 0; i < count; ++i, row += st) {
+            __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
+            __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
+        }
+    });
 }
 
 // Single-lane read and write of a contiguous buffer (the rest of the lane

@@ -17,7 +17,7 @@ template <class T, class A, class S>
 struct PeriodicPass : ConvPass<T, A, S> {
     static constexpr BlockRule block_rule = BlockRule::Periodic;
 
-    ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n) const {
+    auto scratch(std::size_t lanes, std::uint64_t n) const {
         return ConvPass<T, A, S>::scratch(lanes, n, n - n / 2, n / 2);
     }
 };

@@ -39,16 +39,23 @@ struct ConvPass {
     // would otherwise take one by one.
     static constexpr std::size_t chunk_lanes = 64 / sizeof(T);
 
-    // For `lanes` lanes: the signal (n samples each), the approximations (ns)
-    // and the details (nd). A block keeps what it reads as position-major rows
-    // with BLOCK_PAD spare rows on both sides (the signal for analysis, the
-    // bands for synthesis; it writes the other straight into the array);
+    // One task's scratch and the lane lengths it was made for.
+    struct Scratch {
+        ScratchSet<T> set;
+        std::uint64_t n, ns, nd;
+    };
+
+    // For up to `lanes` lanes: the signal (n samples each), the approximations
+    // (ns) and the details (nd). A block keeps what it reads as position-major
+    // rows with BLOCK_PAD spare rows on both sides (the signal for analysis,
+    // the bands for synthesis; it writes the other straight into the array);
     // lanes on their own use the front of each buffer, one after the other.
     // Every element is written before it is read, and only what a direction
     // uses is ever touched.
-    static ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
-        return ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
-                             ScratchFill::Unset);
+    static Scratch scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
+        return {ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
+                              ScratchFill::Unset),
+                n, ns, nd};
     }
 
     static void stack_check(std::uint64_t nf, std::uint64_t ns, std::uint64_t len) {
@@ -74,55 +81,44 @@ struct ConvPass {
     // [approximation | zeros | detail] into `dst`'s lanes (n, ns, nd from the
     // scratch the chunk was given).
     template <class S, std::size_t N>
-    void analysis(const ScratchSet<T>& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
-        const Lengths l = lengths(scratch, N);
+    void analysis(const Scratch& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
+        const Lengths l{scratch.n, scratch.ns, scratch.nd};
         check_analysis(l, src.len, dst.len);
         if (as_block(src) && as_block(dst)) {
             // The signal rows are gathered whole first, so the bands can be
             // written straight into the destination's rows, even in place.
-            T* x = rows(scratch, 0, N);
+            const std::size_t w = dst.width;
+            T* x = rows(scratch, 0, w);
             gather_rows<1>(src, 0, l.n, std::array{x});
-            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, N, dst.stride, bc);
+            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, bc);
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) analysis_lane(scratch, l, src.lane(k), dst.lane(k));
-    }
-
-    template <class S>
-    void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
-        const Lengths l = lengths(scratch, 1);
-        check_analysis(l, src.len, dst.len);
-        analysis_lane(scratch, l, src, dst);
+        for (std::size_t k = 0; k < dst.width; ++k) analysis_lane(scratch, l, src.lane(k), dst.lane(k));
     }
 
     // The approximations from the start of `lead`'s lanes, the details from
     // the end of `trail`'s, synthesised and written as [signal | zeros] into
     // `dst`'s lanes.
     template <class L, class H, std::size_t N>
-    void synthesis(const ScratchSet<T>& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
+    void synthesis(const Scratch& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
                    const LaneChunk<T, N>& dst) const {
-        const Lengths l = lengths(scratch, N);
+        const Lengths l{scratch.n, scratch.ns, scratch.nd};
         check_synthesis(l, lead.len, trail.len, dst.len);
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
             // Both bands are gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
-            T* s = rows(scratch, 1, N);
-            T* d = rows(scratch, 2, N);
+            const std::size_t w = dst.width;
+            T* s = rows(scratch, 1, w);
+            T* d = rows(scratch, 2, w);
             gather_rows<1>(lead, 0, l.ns, std::array{s});
             gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
-            block(row(dst, 0), l.n, s, l.ns, d, l.nd, N, dst.stride, bc);
+            block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, bc);
             clear_rows(dst, l.n, dst.len);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k) synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
-    }
-
-    template <class L, class H>
-    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& lane) const {
-        const Lengths l = lengths(scratch, 1);
-        check_synthesis(l, lead.len, trail.len, lane.len);
-        synthesis_lane(scratch, l, lead, trail, lane);
+        for (std::size_t k = 0; k < dst.width; ++k)
+            synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
     }
 
 private:
@@ -130,28 +126,22 @@ private:
         std::uint64_t n, ns, nd;
     };
 
-    // The lane lengths the scratch was made for, from its buffer sizes.
-    static Lengths lengths(const ScratchSet<T>& scratch, std::size_t lanes) {
-        auto rows_of = [&](std::size_t which) { return scratch[which].size() / lanes - 2 * BLOCK_PAD; };
-        return {rows_of(0), rows_of(1), rows_of(2)};
-    }
-
     // Whether the chunk's lanes go through the block form: adjacent lanes
     // along a strided axis, moved row by row.
     template <class P, std::size_t N>
     bool as_block(const LaneChunk<P, N>& lanes) const {
-        return block != nullptr && lanes.stride != 1 && lanes.adjacent();
+        return block != nullptr && moves_as_rows(lanes);
     }
 
     // Row 0 of buffer `which` laid out as rows of `lanes`.
-    static T* rows(const ScratchSet<T>& scratch, std::size_t which, std::size_t lanes) {
-        return scratch[which].data() + BLOCK_PAD * lanes;
+    static T* rows(const Scratch& scratch, std::size_t which, std::size_t lanes) {
+        return scratch.set[which].data() + BLOCK_PAD * lanes;
     }
 
     // The front `len` samples of buffer `which`: a lane on its own is read,
     // transformed and written before the next one, so all share it.
-    static std::span<T> front(const ScratchSet<T>& scratch, std::size_t which, std::uint64_t len) {
-        return scratch[which].first(len);
+    static std::span<T> front(const Scratch& scratch, std::size_t which, std::uint64_t len) {
+        return scratch.set[which].first(len);
     }
 
     // Row i of a chunk of adjacent lanes (its first element).
@@ -163,7 +153,7 @@ private:
     template <std::size_t N>
     static void clear_rows(const LaneChunk<T, N>& lanes, std::uint64_t from, std::uint64_t to) {
         T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(from) * lanes.stride;
-        for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + N, T{});
+        for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
     }
 
     // Whether n1 elements at p1 and n2 elements at p2 share memory.
@@ -176,7 +166,7 @@ private:
     // lies and writes a contiguous destination lane in place when that does
     // not overwrite what it reads; other lanes go through the scratch.
     template <class S>
-    void analysis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
+    void analysis_lane(const Scratch& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
         std::span<const T> x(src.ptr, l.n);
         if (src.stride != 1) {
             read_lane(src, front(scratch, 0, l.n));
@@ -193,7 +183,7 @@ private:
     }
 
     template <class L, class H>
-    void synthesis_lane(const ScratchSet<T>& scratch, const Lengths& l, const Lane<L>& lead, const Lane<H>& trail,
+    void synthesis_lane(const Scratch& scratch, const Lengths& l, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
         std::span<const T> s(lead.ptr, l.ns), d(trail.ptr + (trail.len - l.nd), l.nd);
         if (lead.stride != 1) {

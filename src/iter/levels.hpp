@@ -18,9 +18,9 @@
 // asked for.
 //
 // What a pass does to a lane is the Pass object's business:
-//   pass.scratch(lanes, n)                     per-task scratch for `lanes` lanes
-//   pass.analysis(scratch, src, dst)           one lane or one LaneChunk
-//   pass.synthesis(scratch, lead, trail, dst)  one lane or one LaneChunk of each:
+//   pass.scratch(lanes, n)                     per-task scratch for up to `lanes` lanes
+//   pass.analysis(scratch, src, dst)           one LaneChunk of each
+//   pass.synthesis(scratch, lead, trail, dst)  one LaneChunk of each:
 //                                              the leading band from lead's start,
 //                                              the trailing band from trail's end,
 //                                              the result into dst
@@ -94,31 +94,26 @@ constexpr std::size_t chunk_lanes_of() {
 // One analysis pass along axis `a`. With `input`, its block `in_block` is read
 // and the output's block `out_block` written lane for lane (the first pass of
 // a call); without, the output's block is transformed in place.
-// make_scratch(lanes) makes one task's scratch for a chunk or a single lane.
+// make_scratch(lanes) makes one task's scratch for chunks of up to `lanes` lanes.
 template <class T, class Pass, class MakeScratch>
 void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>* input,
                        const std::vector<std::uint64_t>& in_block, const ArrayView<T>& output,
                        const std::vector<std::uint64_t>& out_block, std::uint64_t a) {
     constexpr std::size_t N = chunk_lanes_of<T, Pass>();
-    auto chunk_scratch = [&] { return make_scratch(N); };
-    auto lane_scratch = [&] { return make_scratch(1); };
     if (input != nullptr) {
         auto [sp, sinfo] = lane_parts_from_ndarray(*input, in_block, a);
         auto [dp, dinfo] = lane_parts_from_ndarray(output, out_block, a);
         run_lane_pass<N>(
-            chunk_scratch,
+            make_scratch,
             [&](const auto& s, const LaneChunk<const T, N>& src, const LaneChunk<T, N>& dst) {
                 pass.analysis(s, src, dst);
             },
-            lane_scratch,
-            [&](const auto& s, const Lane<const T>& src, const Lane<T>& dst) { pass.analysis(s, src, dst); },
             lane_side(sp, sinfo), lane_side(dp, dinfo));
         return;
     }
     auto [dp, dinfo] = lane_parts_from_ndarray(output, out_block, a);
     run_lane_pass<N>(
-        chunk_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
-        lane_scratch, [&](const auto& s, const Lane<T>& lane) { pass.analysis(s, lane, lane); },
+        make_scratch, [&](const auto& s, const LaneChunk<T, N>& lanes) { pass.analysis(s, lanes, lanes); },
         lane_side(dp, dinfo));
 }
 
@@ -133,7 +128,7 @@ struct SynthesisBands {
 // `extent` (extent[axis] unused): the leading bands read from `lead_src`, the
 // trailing bands from `trail_src`, the results written to `dst`. Each lane's
 // reads precede its writes, so the three may be the same array.
-// make_scratch(lanes) makes one task's scratch for a chunk or a single lane.
+// make_scratch(lanes) makes one task's scratch for chunks of up to `lanes` lanes.
 template <class T, class Pass, class MakeScratch>
 void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>& lead_src,
                         const ArrayView<const T>& trail_src, const ArrayView<T>& dst, std::vector<std::uint64_t> start,
@@ -153,12 +148,8 @@ void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const
     auto [tp, tinfo] = lane_parts_from_ndarray(trail, trail.shape, a);
     auto [dp, dinfo] = lane_parts_from_ndarray(out, out.shape, a);
     run_lane_pass<N>(
-        [&] { return make_scratch(N); },
+        make_scratch,
         [&](const auto& s, const LaneChunk<const T, N>& l, const LaneChunk<const T, N>& t, const LaneChunk<T, N>& d) {
-            pass.synthesis(s, l, t, d);
-        },
-        [&] { return make_scratch(1); },
-        [&](const auto& s, const Lane<const T>& l, const Lane<const T>& t, const Lane<T>& d) {
             pass.synthesis(s, l, t, d);
         },
         lane_side(lp, linfo), lane_side(tp, tinfo), lane_side(dp, dinfo));

@@ -1,15 +1,24 @@
-// Parallel passes over the lanes of a block: all full chunks of N consecutive
-// lanes first (one parallel run whose unit is a chunk), then the remaining
-// lanes one by one (a second run whose unit is a lane). Which lanes go in
-// chunks depends on the lane count and N only, never on the thread count.
-// A pass may walk two blocks of equal shape in step (input and output): lane
-// k of one is always handled together with lane k of the other.
+// Parallel passes over the lanes of a block, a piece of up to N lanes at a
+// time. The lanes form rows: the lane dimensions merged wherever every block
+// of the pass allows it (a dimension that follows the next without a gap),
+// the last merged dimension being a row. Each row is cut into pieces: when
+// its lanes lie side by side in the destination, a narrower first piece
+// brings the later ones to a boundary of min(64, N elements) bytes, so that
+// the rows of a piece of adjacent lanes are whole cache lines; then pieces of
+// N lanes, and the rest. Which lanes share a piece depends on the shape, the
+// strides and the destination's address, never on the thread count.
+// A pass may walk several blocks of equal shape in step (input and output):
+// lane k of one is always handled together with lane k of the others; the
+// last block is the destination.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "iter.hpp"
 #include "pool.hpp"
@@ -28,49 +37,118 @@ LaneSide<P> lane_side(P* data, const ArrayInfo& info) {
     return {data, &info};
 }
 
+namespace parallel_detail {
+
+// The lanes of M blocks of equal lane shape as rows of `row_lanes` lanes:
+// per block, the dimensions that enumerate the rows (`outer`, walked by a
+// LaneCursor) and the offset from one lane of a row to the next (`step`).
+template <std::size_t M>
+struct LaneRows {
+    std::uint64_t rows = 1, row_lanes = 1;
+    std::array<ArrayInfo, M> outer;
+    std::array<std::int64_t, M> step{};
+};
+
+template <std::size_t M>
+LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
+    LaneRows<M> r;
+    const auto& shape = infos[0]->lane_shape;
+    for (std::size_t i = 1; i < M; ++i)
+        VORL_ASSERT_EQ(infos[i]->lane_shape, shape, "the blocks of a pass must have equal lane shapes");
+    // Dimensions of extent 1 add nothing; the last of the rest is the row,
+    // merged with the ones before it while every block allows it.
+    std::vector<std::size_t> dims;
+    for (std::size_t d = 0; d < shape.size(); ++d)
+        if (shape[d] != 1) dims.push_back(d);
+    if (!dims.empty()) {
+        const std::size_t last = dims.back();
+        r.row_lanes = shape[last];
+        for (std::size_t i = 0; i < M; ++i) r.step[i] = infos[i]->lane_strides[last];
+        dims.pop_back();
+        while (!dims.empty()) {
+            const std::size_t d = dims.back();
+            bool merges = true;
+            for (std::size_t i = 0; i < M; ++i)
+                merges = merges && infos[i]->lane_strides[d] ==
+                                       r.step[i] * static_cast<std::int64_t>(r.row_lanes);
+            if (!merges) break;
+            r.row_lanes *= shape[d];
+            dims.pop_back();
+        }
+    }
+    for (std::size_t i = 0; i < M; ++i) {
+        r.outer[i].lane_len = infos[i]->lane_len;
+        r.outer[i].lane_stride = infos[i]->lane_stride;
+        for (auto d : dims) {
+            r.outer[i].lane_shape.push_back(shape[d]);
+            r.outer[i].lane_strides.push_back(infos[i]->lane_strides[d]);
+        }
+    }
+    for (auto d : dims) r.rows *= shape[d];
+    return r;
+}
+
+// Lanes in the first piece of a row whose first lane is at `first` and whose
+// lanes lie `step` elements apart: enough to bring the next lane to a
+// boundary of min(64, N elements) bytes when the lanes are side by side, else
+// none.
+template <std::size_t N, class P>
+std::uint64_t head_lanes(const P* first, std::int64_t step, std::uint64_t row_lanes) {
+    constexpr std::size_t size = sizeof(P);
+    constexpr std::size_t align = std::min<std::size_t>(64, N * size);
+    const std::size_t mis = reinterpret_cast<std::uintptr_t>(first) % align;
+    if (step != 1 || row_lanes <= N || mis % size != 0) return 0;
+    return ((align - mis) % align) / size;
+}
+
+}  // namespace parallel_detail
+
 // Runs a pass over the lanes of one or more blocks of equal lane structure.
-// For each parallel piece, make_chunk_scratch() / make_lane_scratch() is
-// called once and its result is handed to every item of the piece:
-//   chunk_body(scratch, LaneChunk<P, N>...) for chunks,
-//   lane_body(scratch, Lane<P>...) for the remaining lanes.
-template <std::size_t N, class MakeChunkScratch, class ChunkBody, class MakeLaneScratch, class LaneBody,
-          class... P>
-void run_lane_pass(const MakeChunkScratch& make_chunk_scratch, const ChunkBody& chunk_body,
-                   const MakeLaneScratch& make_lane_scratch, const LaneBody& lane_body, LaneSide<P>... sides) {
+// For each parallel piece of work, make_scratch(W) is called once, W being
+// the widest piece of the pass (at most N lanes), and its result is handed
+// to body(scratch, LaneChunk<P, N>...) for every piece of lanes in it.
+template <std::size_t N, class MakeScratch, class Body, class... P>
+void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P>... sides) {
     static_assert(sizeof...(P) >= 1);
-    std::uint64_t lanes = UINT64_MAX;
-    ((lanes = std::min(lanes, sides.info->lanes())), ...);
-    const std::uint64_t chunks = lanes / N;
-    const std::uint64_t chunked = chunks * N;
     constexpr std::size_t M = sizeof...(P);
+    const auto r = parallel_detail::lane_rows<M>({sides.info...});
+    const std::uint64_t lanes = r.rows * r.row_lanes;
+    if (lanes == 0) return;
+    const auto* dst_first = std::get<M - 1>(std::tuple{sides.data...});
+    const std::uint64_t head = parallel_detail::head_lanes<N>(dst_first, r.step[M - 1], r.row_lanes);
+    const std::uint64_t per_row = (head > 0 ? 1 : 0) + (r.row_lanes - head + N - 1) / N;
+    const std::size_t widest = static_cast<std::size_t>(std::min<std::uint64_t>(N, r.row_lanes));
     // A pass over few samples runs on the calling thread: waking the pool
     // would cost more than the work.
     std::uint64_t samples = 0;
     ((samples = std::max(samples, lanes * sides.info->lane_len)), ...);
     const bool serial = samples < pool::serial_pass_samples();
 
-    if (chunks > 0) {
-        pool::parallel_for_units(chunks, [&](std::uint64_t b, std::uint64_t e) {
-            auto scratch = make_chunk_scratch();
-            std::array<LaneCursor, M> cur{LaneCursor(*sides.info, b * N, e * N)...};
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                for (std::uint64_t c = b; c < e; ++c)
-                    chunk_body(scratch, LaneChunk<P, N>{sides.data, cur[I].template next_chunk<N>(),
-                                                        sides.info->lane_len, sides.info->lane_stride}...);
-            }(std::index_sequence_for<P...>{});
-        }, serial);
-    }
-    if (lanes > chunked) {
-        pool::parallel_for_units(lanes - chunked, [&](std::uint64_t b, std::uint64_t e) {
-            auto scratch = make_lane_scratch();
-            std::array<LaneCursor, M> cur{LaneCursor(*sides.info, chunked + b, chunked + e)...};
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                for (std::uint64_t c = b; c < e; ++c)
-                    lane_body(scratch,
-                              Lane<P>{sides.data + cur[I].next(), sides.info->lane_len, sides.info->lane_stride}...);
-            }(std::index_sequence_for<P...>{});
-        }, serial);
-    }
+    pool::parallel_for_units(r.rows * per_row, [&](std::uint64_t b, std::uint64_t e) {
+        auto scratch = make_scratch(widest);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            std::array<LaneCursor, M> cur{LaneCursor(r.outer[I], b / per_row, r.rows)...};
+            std::array<std::int64_t, M> at{};
+            std::uint64_t row = UINT64_MAX;
+            for (std::uint64_t u = b; u < e; ++u) {
+                if (u / per_row != row) {
+                    row = u / per_row;
+                    ((at[I] = cur[I].next()), ...);
+                }
+                const std::uint64_t p = u % per_row;
+                const std::uint64_t first = p == 0 ? 0 : head > 0 ? head + (p - 1) * N : p * N;
+                const std::uint64_t width = p == 0 && head > 0 ? head : std::min<std::uint64_t>(N, r.row_lanes - first);
+                auto chunk = [&](const auto& side, std::int64_t row_at, std::int64_t step) {
+                    using C = LaneChunk<std::remove_pointer_t<decltype(side.data)>, N>;
+                    C c{side.data, {}, side.info->lane_len, side.info->lane_stride, static_cast<std::size_t>(width)};
+                    for (std::size_t k = 0; k < c.width; ++k)
+                        c.offsets[k] = row_at + static_cast<std::int64_t>(first + k) * step;
+                    return c;
+                };
+                body(scratch, chunk(sides, at[I], r.step[I])...);
+            }
+        }(std::index_sequence_for<P...>{});
+    }, serial);
 }
 
 // dst[i] = src[i] over the destination lane, block-copied when both are contiguous.
@@ -107,20 +185,22 @@ void copy_over(const ArrayView<const T>& src, const ArrayView<T>& dst, const std
     constexpr std::size_t N = CHUNK<T>;
     struct None {};
     run_lane_pass<N>(
-        [] { return None{}; },
-        [](None, const LaneChunk<T, N>& d, const LaneChunk<const T, N>& s) {
+        [](std::size_t) { return None{}; },
+        [](None, const LaneChunk<const T, N>& s, const LaneChunk<T, N>& d) {
             if (d.adjacent() && s.adjacent()) {
-                T* drow = d.base + d.offsets[0];
-                const T* srow = s.base + s.offsets[0];
-                for (std::uint64_t i = 0; i < d.len; ++i, drow += d.stride, srow += s.stride)
-                    for (std::size_t k = 0; k < N; ++k) drow[k] = srow[k];
+                auto rows = [&](auto width) {
+                    T* drow = d.base + d.offsets[0];
+                    const T* srow = s.base + s.offsets[0];
+                    for (std::uint64_t i = 0; i < d.len; ++i, drow += d.stride, srow += s.stride)
+                        for (std::size_t k = 0; k < width; ++k) drow[k] = srow[k];
+                };
+                if (d.width == N) rows(std::integral_constant<std::size_t, N>{});
+                else rows(d.width);
                 return;
             }
-            for (std::size_t k = 0; k < N; ++k) copy_lane(d.lane(k), s.lane(k));
+            for (std::size_t k = 0; k < d.width; ++k) copy_lane(d.lane(k), s.lane(k));
         },
-        [] { return None{}; },
-        [](None, const Lane<T>& d, const Lane<const T>& s) { copy_lane(d, s); },
-        lane_side(dp, dinfo), lane_side(sp, sinfo));
+        lane_side(sp, sinfo), lane_side(dp, dinfo));
 }
 
 // Sets every element of `dst` to zero, in parallel.
@@ -142,11 +222,11 @@ void fill_zero(const ArrayView<T>& dst) {
         for (std::uint64_t i = 0; i < l.len; ++i) l[i] = T{};
     };
     run_lane_pass<N>(
-        [] { return None{}; },
+        [](std::size_t) { return None{}; },
         [&](None, const LaneChunk<T, N>& c) {
-            for (std::size_t k = 0; k < N; ++k) clear(c.lane(k));
+            for (std::size_t k = 0; k < c.width; ++k) clear(c.lane(k));
         },
-        [] { return None{}; }, [&](None, const Lane<T>& l) { clear(l); }, lane_side(dp, info));
+        lane_side(dp, info));
 }
 
 }  // namespace vorl

@@ -28,9 +28,9 @@ struct LiftingPass {
     // chunk moves are whole cache lines.
     static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
 
-    // The evens of `lanes` lanes (ceil(n/2) samples each), then their odds
-    // (floor(n/2)): position-major rows for a block, lane after lane otherwise;
-    // every element is written before it is read.
+    // The evens of up to `lanes` lanes (ceil(n/2) samples each), then their
+    // odds (floor(n/2)): position-major rows for a block, lane after lane
+    // otherwise; every element is written before it is read.
     ScratchSet<T> scratch(std::size_t lanes, std::uint64_t n) const {
         return ScratchSet<T>({lanes * (n - n / 2), lanes * (n / 2)}, ScratchFill::Unset);
     }
@@ -39,7 +39,7 @@ struct LiftingPass {
     // along a strided axis, moved row by row.
     template <class L, std::size_t N>
     bool as_block(const LaneChunk<L, N>& lanes) const {
-        return block != nullptr && lanes.stride != 1 && lanes.adjacent();
+        return block != nullptr && moves_as_rows(lanes);
     }
 
     static std::span<T> band(const ScratchSet<T>& scratch, std::size_t which, std::size_t k, std::uint64_t len) {
@@ -57,18 +57,13 @@ struct LiftingPass {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
             gather_rows<2>(src, 0, n, std::array{evens, odds});
-            block(evens, ne, odds, no, N, bc);
+            block(evens, ne, odds, no, dst.width, bc);
             scatter_rows<1>(std::array<const T*, 1>{evens}, dst, 0, ne);
             scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t k = 0; k < dst.width; ++k)
             analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
-    }
-
-    template <class S>
-    void analysis(const ScratchSet<T>& scratch, const Lane<S>& src, const Lane<T>& dst) const {
-        analysis_lane(scratch[0], scratch[1], src, dst);
     }
 
     // The evens from the start of `lead`, the odds from the end of `trail`,
@@ -84,17 +79,12 @@ struct LiftingPass {
             T* odds = scratch[1].data();
             gather_rows<1>(lead, 0, ne, std::array{evens});
             gather_rows<1>(trail, trail.len - no, no, std::array{odds});
-            block(evens, ne, odds, no, N, bc);
+            block(evens, ne, odds, no, dst.width, bc);
             scatter_rows<2>(std::array<const T*, 2>{evens, odds}, dst, 0, n);
             return;
         }
-        for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t k = 0; k < dst.width; ++k)
             synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lead.lane(k), trail.lane(k), dst.lane(k));
-    }
-
-    template <class L, class H>
-    void synthesis(const ScratchSet<T>& scratch, const Lane<L>& lead, const Lane<H>& trail, const Lane<T>& dst) const {
-        synthesis_lane(scratch[0], scratch[1], lead, trail, dst);
     }
 
 private:

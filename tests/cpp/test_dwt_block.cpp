@@ -210,28 +210,34 @@ std::uint64_t prod(const std::vector<std::uint64_t>& s) {
 
 // Direction d of a family's record from `in` (C order) into a fresh output of
 // `out_shape` in C or F order; the output's memory.
+// The output starts `shift` elements past a cache line; the memory returned
+// is the output's alone.
 template <class Record, class T>
 std::vector<T> run_direction(const Record& t, int d, const std::vector<T>& in,
                              const std::vector<std::uint64_t>& in_shape, const std::vector<std::uint64_t>& out_shape,
-                             bool fortran, std::span<const std::uint64_t> axes, std::uint64_t level) {
-    std::vector<T> mem(prod(out_shape));
+                             bool fortran, std::span<const std::uint64_t> axes, std::uint64_t level,
+                             std::size_t shift) {
+    std::vector<T> buf(prod(out_shape) + 64 / sizeof(T) + shift);
+    const std::size_t at = (64 - reinterpret_cast<std::uintptr_t>(buf.data()) % 64) % 64 / sizeof(T) + shift;
     const ArrayView<const T> iv = c_order_view(in.data(), in_shape).as_const();
-    const ArrayView<T> ov = ordered_view(mem.data(), out_shape, fortran);
+    const ArrayView<T> ov = ordered_view(buf.data() + at, out_shape, fortran);
     switch (d) {
         case 0: par_forward_ndarray_multilevel(t, iv, ov, axes, level); break;
         case 1: par_inverse_ndarray_multilevel(t, iv, ov, axes, level); break;
         case 2: par_adj_forward_ndarray_multilevel(t, iv, ov, axes, level); break;
         default: par_adj_inverse_ndarray_multilevel(t, iv, ov, axes, level); break;
     }
-    return mem;
+    return std::vector<T>(buf.begin() + static_cast<std::ptrdiff_t>(at),
+                          buf.begin() + static_cast<std::ptrdiff_t>(at + prod(out_shape)));
 }
 
 }  // namespace
 
 // Both drivers give the same bits with the block forms as lane by lane, on
-// arrays whose strided axes have whole chunks of adjacent lanes, chunks that
-// straddle a row of the array (not adjacent) and remainder lanes; C and F
-// order outputs, every direction, several levels.
+// arrays whose strided axes have whole chunks of adjacent lanes, narrower
+// first pieces that bring the rest to a cache line, rows of lanes narrower
+// than a chunk and remainder lanes; C and F order outputs, every direction,
+// several levels.
 TEST(DwtBlock, DriversMatchLaneByLane) {
     std::mt19937 rng(43);
     const int body = static_cast<int>(process_body());
@@ -267,18 +273,24 @@ TEST(DwtBlock, DriversMatchLaneByLane) {
                         const auto& out_shape = to_expanded ? expanded : shape;
                         const std::vector<T> x = random_band<T>(rng, prod(in_shape));
                         const std::vector<T> xs = random_band<T>(rng, prod(shape));
-                        for (bool fortran : {false, true}) {
+                        // C order on a cache line and 3 elements past one
+                        // (a narrower first piece of lanes; not for the
+                        // streaming shape, to keep the test short), F order.
+                        for (const auto& [fortran, shift] : {std::pair{false, 0}, {false, 3}, {true, 0}}) {
+                            if (shift != 0 && shape[0] > 1000) continue;
                             const std::string where = std::string(WAVELET_NAMES[k]) + " " +
                                                       std::to_string(shape.size()) + "-d " +
                                                       std::to_string(shape[0]) + " direction " + std::to_string(d) +
-                                                      " level " + std::to_string(level) + (fortran ? " F" : " C");
+                                                      " level " + std::to_string(level) + (fortran ? " F" : " C") +
+                                                      " shift " + std::to_string(shift);
+                            const std::size_t sh = static_cast<std::size_t>(shift);
                             ASSERT_TRUE(bits_equal(
-                                run_direction(blocks, d, x, in_shape, out_shape, fortran, axes, level),
-                                run_direction(lanewise, d, x, in_shape, out_shape, fortran, axes, level)))
+                                run_direction(blocks, d, x, in_shape, out_shape, fortran, axes, level, sh),
+                                run_direction(lanewise, d, x, in_shape, out_shape, fortran, axes, level, sh)))
                                 << where;
                             ASSERT_TRUE(bits_equal(
-                                run_direction(per_blocks, d, xs, shape, shape, fortran, axes, level),
-                                run_direction(per_lanewise, d, xs, shape, shape, fortran, axes, level)))
+                                run_direction(per_blocks, d, xs, shape, shape, fortran, axes, level, sh),
+                                run_direction(per_lanewise, d, xs, shape, shape, fortran, axes, level, sh)))
                                 << "periodic " << where;
                         }
                     }

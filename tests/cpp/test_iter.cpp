@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <complex>
+#include <mutex>
 #include <numeric>
 #include <vector>
 #include <random>
@@ -128,19 +131,111 @@ TEST(Pass, CoversEveryLaneOnceInPairs) {
     pool::set_thread_count(0);
 }
 
-TEST(Pass, ChunkAndLaneCounts) {
-    std::vector<float> data(10 * 3);
-    const ArrayView<float> v = c_order_view(data.data(), {10, 3});
-    auto [p, info] = lane_parts_from_ndarray(v, {10, 3}, 1);
-    std::atomic<int> chunks{0}, lanes{0};
-    run_lane_pass<4>([] { return 0; }, [&](int, const LaneChunk<float, 4>& c) {
-        EXPECT_EQ(c.offsets[0] % 12, 0);
-        EXPECT_TRUE(!c.adjacent());
-        ++chunks;
-    },
-                     [] { return 0; }, [&](int, const Lane<float>&) { ++lanes; }, lane_side(p, info));
-    EXPECT_EQ(chunks, 2);
-    EXPECT_EQ(lanes, 2);
+namespace {
+
+// The pieces one pass over an input block and an output block of `shape`
+// (lanes along `axis`) hands out: each lane of the output exactly once, with
+// its lane of the input, and no piece wider than the widest one the scratch
+// was made for. Returns the pieces' (output offset of the first lane, width,
+// adjacent) in offset order.
+struct Piece {
+    std::int64_t first;
+    std::size_t width;
+    bool adjacent;
+    bool operator<(const Piece& o) const { return first < o.first; }
+};
+
+template <std::size_t N>
+std::vector<Piece> pieces(const ArrayView<const float>& in, const ArrayView<float>& out, std::uint64_t axis) {
+    auto [ip, iinfo] = lane_parts_from_ndarray(in, in.shape, axis);
+    auto [op, oinfo] = lane_parts_from_ndarray(out, out.shape, axis);
+    std::mutex m;
+    std::vector<Piece> seen;
+    std::vector<std::pair<std::int64_t, std::int64_t>> lanes;  // (input offset, output offset)
+    std::atomic<std::size_t> widest{0};
+    run_lane_pass<N>(
+        [&](std::size_t w) {
+            widest = w;
+            return w;
+        },
+        [&](std::size_t w, const LaneChunk<const float, N>& i, const LaneChunk<float, N>& o) {
+            EXPECT_EQ(i.width, o.width);
+            EXPECT_LE(o.width, w);
+            EXPECT_GE(o.width, 1u);
+            EXPECT_EQ(o.len, out.shape[axis]);
+            std::lock_guard lock(m);
+            seen.push_back({o.offsets[0], o.width, o.adjacent()});
+            for (std::size_t k = 0; k < o.width; ++k) lanes.emplace_back(i.offsets[k], o.offsets[k]);
+        },
+        lane_side(ip, iinfo), lane_side(op, oinfo));
+    // Every lane once, paired as the cursors over both blocks pair them.
+    std::vector<std::int64_t> want_in = lane_offsets(iinfo), want_out = lane_offsets(oinfo);
+    std::vector<std::pair<std::int64_t, std::int64_t>> want;
+    for (std::size_t k = 0; k < want_in.size(); ++k) want.emplace_back(want_in[k], want_out[k]);
+    std::sort(want.begin(), want.end());
+    std::sort(lanes.begin(), lanes.end());
+    EXPECT_EQ(lanes, want);
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+}  // namespace
+
+// Pieces of a pass: rows of lanes merged across the lane dimensions where
+// both blocks allow it, a narrower first piece that brings the later pieces
+// of side-by-side lanes to a cache line of the output, N lanes a piece after
+// that; lanes that are not side by side come in pieces of N in lane order.
+TEST(Pass, PiecesAlignToTheOutput) {
+    std::vector<float> a(64 * 1024 + 64), b(64 * 1024 + 64);
+    // 64-byte aligned starts in both buffers.
+    auto aligned = [](std::vector<float>& v, std::size_t shift) {
+        const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+        return v.data() + ((64 - at % 64) % 64) / sizeof(float) + shift;
+    };
+    // Axis 0 of a C-order (5, 100) block whose output starts 16 bytes past a
+    // line: a head of 12 lanes, then pieces of 16 on line boundaries, then 8.
+    {
+        float* o = aligned(b, 4);
+        const auto p = pieces<16>(c_order_view<const float>(aligned(a, 0), {5, 100}), c_order_view(o, {5, 100}), 0);
+        ASSERT_EQ(p.size(), 7u);
+        EXPECT_EQ(p[0].width, 12u);
+        for (std::size_t k = 1; k < 6; ++k) {
+            EXPECT_EQ(p[k].width, 16u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(o + p[k].first) % 64, 0u);
+        }
+        EXPECT_EQ(p[6].width, 8u);
+        for (const auto& q : p) EXPECT_TRUE(q.adjacent);
+    }
+    // Axis 0 of C-order (3, 4, 10): the lanes of both blocks are one row of
+    // 40; axis 0 of a (3, 4, 10) window of a (3, 4, 16) output: rows of 10.
+    {
+        const auto merged =
+            pieces<16>(c_order_view<const float>(aligned(a, 0), {3, 4, 10}), c_order_view(aligned(b, 0), {3, 4, 10}), 0);
+        EXPECT_EQ(merged.size(), 3u);
+        const ArrayView<float> window{aligned(b, 0), {3, 4, 10}, {64, 16, 1}};
+        const auto rows = pieces<16>(c_order_view<const float>(aligned(a, 0), {3, 4, 10}), window, 0);
+        ASSERT_EQ(rows.size(), 4u);
+        for (const auto& q : rows) EXPECT_EQ(q.width, 10u);
+    }
+    // Axis 1 of C-order (10, 3): lanes 3 apart, pieces of 4, 4 and 2, none
+    // of adjacent lanes; a one-dimensional block is a single lane.
+    {
+        const auto p =
+            pieces<4>(c_order_view<const float>(aligned(a, 0), {10, 3}), c_order_view(aligned(b, 1), {10, 3}), 1);
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[0].width, 4u);
+        EXPECT_EQ(p[2].width, 2u);
+        EXPECT_FALSE(p[0].adjacent);
+        EXPECT_EQ(pieces<4>(c_order_view<const float>(a.data(), {50}), c_order_view(b.data(), {50}), 0).size(), 1u);
+    }
+    // A transposed input keeps the output's rows from merging where its own
+    // strides do not follow: lanes of F-order (6, 8) along axis 0 against a
+    // C-order output come in rows of 8 lanes, paired lane for lane.
+    {
+        const ArrayView<const float> fin{aligned(a, 0), {5, 6, 8}, {1, 5, 30}};
+        const auto p = pieces<16>(fin, c_order_view(aligned(b, 0), {5, 6, 8}), 0);
+        EXPECT_EQ(p.size(), 6u);
+    }
 }
 
 TEST(Pool, CgroupQuota) {

@@ -65,9 +65,10 @@ std::vector<T> run_driver(const WaveletTransform<T>& t, Direction d, const Array
 }  // namespace
 
 // The driver gives the same bits with the block forms as lane by lane, on
-// arrays whose strided axes have whole chunks of adjacent lanes, chunks that
-// straddle a row of the array (not adjacent) and remainder lanes; C and F
-// order, every direction, all levels.
+// arrays whose strided axes have whole chunks of adjacent lanes, narrower
+// first pieces that bring the rest to a cache line, rows of lanes narrower
+// than a chunk and remainder lanes; C and F order, every direction, all
+// levels.
 TEST(LiftingBlock, DriverMatchesLaneByLane) {
     std::mt19937 rng(31);
     for_each_type([&]<class T>() {
@@ -84,20 +85,25 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
             const std::vector<T> x = random_band<T>(rng, size);
             std::vector<std::uint64_t> axes(shape.size());
             for (std::size_t a = 0; a < axes.size(); ++a) axes[a] = a;
-            for (bool fortran : {false, true}) {
-                // The output in C or F order; the input always C order.
-                std::vector<T> mem(size);
-                const ArrayView<T> out = ordered_view(mem.data(), shape, fortran);
-                const ArrayView<const T> in = c_order_view(x.data(), shape).as_const();
-                for (Direction d : ALL_DIRECTIONS)
-                    for (std::uint64_t level : {1, 2, 0}) {
-                        const auto want = run_driver(lanewise, d, in, mem, out, axes, level);
-                        const auto got = run_driver(blocks, d, in, mem, out, axes, level);
-                        ASSERT_TRUE(bits_equal(got, want))
-                            << "shape " << shape.size() << "-d " << shape[0] << " direction " << int(d) << " level "
-                            << level << (fortran ? " F" : " C");
-                    }
-            }
+            // The output in C or F order, starting on a cache line or `shift`
+            // elements past one (pieces of lanes then start with a narrower
+            // one, moved as rows or lane by lane); the input always C order.
+            for (bool fortran : {false, true})
+                for (std::size_t shift : {0, 3, 12}) {
+                    std::vector<T> mem(size + 64 / sizeof(T) + shift);
+                    const std::size_t to_line =
+                        (64 - reinterpret_cast<std::uintptr_t>(mem.data()) % 64) % 64 / sizeof(T);
+                    const ArrayView<T> out = ordered_view(mem.data() + to_line + shift, shape, fortran);
+                    const ArrayView<const T> in = c_order_view(x.data(), shape).as_const();
+                    for (Direction d : ALL_DIRECTIONS)
+                        for (std::uint64_t level : {1, 2, 0}) {
+                            const auto want = run_driver(lanewise, d, in, mem, out, axes, level);
+                            const auto got = run_driver(blocks, d, in, mem, out, axes, level);
+                            ASSERT_TRUE(bits_equal(got, want))
+                                << "shape " << shape.size() << "-d " << shape[0] << " direction " << int(d)
+                                << " level " << level << (fortran ? " F" : " C") << " shift " << shift;
+                        }
+                }
         }
     });
 }
