@@ -47,6 +47,7 @@
 #include <cstring>
 #include <source_location>
 #include <type_traits>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -289,6 +290,10 @@ struct Inverse {
 // Transpose of the boundary-mode analysis (dwt_adjoint_forward): x cleared,
 // the left edge band indices scattered through the term lists, the interior
 // gathered per sample in increasing band index, the right edge scattered.
+// Only the rows the left edge scatters into are cleared before it; an
+// interior row it does not reach is written whole, its sum started at +0.0
+// (the bits of the sum continued from a cleared row), and the rows neither
+// writes are cleared on their own.
 struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
@@ -304,8 +309,21 @@ struct AdjointForward {
         const C* dc = comps(d);
         C* xc = comps(x);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        for (std::uint64_t j = 0; j < n; ++j)
-            std::memset(static_cast<void*>(x + static_cast<std::int64_t>(j) * pitch), 0, lanes * sizeof(T));
+        auto clear = [&](std::int64_t j) {
+            std::memset(static_cast<void*>(x + j * pitch), 0, lanes * sizeof(T));
+        };
+        // The rows the left edge scatters into, in increasing order.
+        std::vector<std::int64_t> edge_rows;
+        for (std::size_t i = 0; i < std::min<std::size_t>(left, m); ++i) {
+            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+            for (std::size_t t = 0; t < N; ++t)
+                for (const Part<C>& part : BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
+                    edge_rows.push_back(part.index);
+        }
+        std::sort(edge_rows.begin(), edge_rows.end());
+        edge_rows.erase(std::unique(edge_rows.begin(), edge_rows.end()), edge_rows.end());
+        auto left_reaches = [&](std::int64_t j) { return std::binary_search(edge_rows.begin(), edge_rows.end(), j); };
+        for (const std::int64_t j : edge_rows) clear(j);
 
         auto edge = [&](std::size_t i) {
             const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
@@ -327,32 +345,59 @@ struct AdjointForward {
         };
 
         for (std::size_t i = 0; i < std::min<std::size_t>(left, m); ++i) edge(i);
+        // Rows [0, first) and (last, n) take no interior term.
+        const auto nx = static_cast<std::int64_t>(n);
+        std::int64_t first = nx, last = nx - 1;
         if (right > left) {
             // x[j] += lo[k] s[i] + hi[k] d[i] for its interior i in increasing
             // order, k = 2i + p - j rising by 2.
             const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
             const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
-            for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
+            first = 2 * il + pp + 1 - nn;
+            last = 2 * (ir - 1) + pp;
+            // The taps of a row all of whose N/2 band indices are interior:
+            // from k = 0 or k = 1 on, rising by 2.
+            C full_lo[2][N / 2], full_hi[2][N / 2];
+            for (std::size_t r = 0; r < N / 2; ++r)
+                for (std::size_t k0 = 0; k0 < 2; ++k0) {
+                    full_lo[k0][r] = f.lo[k0 + 2 * r];
+                    full_hi[k0][r] = f.hi[k0 + 2 * r];
+                }
+            constexpr std::integral_constant<std::size_t, N / 2> full;
+            auto edge_row = edge_rows.begin();
+            for (std::int64_t j = first; j <= last; ++j) {
                 const std::int64_t jp = j - pp;
                 const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
                 const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                if (i_hi < i_lo) continue;
+                while (edge_row != edge_rows.end() && *edge_row < j) ++edge_row;
+                const bool reached = edge_row != edge_rows.end() && *edge_row == j;
+                if (i_hi < i_lo) {
+                    if (!reached) clear(j);
+                    continue;
+                }
                 const auto k0 = static_cast<std::size_t>(2 * i_lo - jp);
                 const auto count = static_cast<std::size_t>(i_hi - i_lo + 1);
+                const auto i0 = static_cast<std::size_t>(i_lo);
+                const C* si = sc + i0 * w;
+                const C* di = dc + i0 * w;
+                C* xj = xc + j * op;
+                if (count == N / 2) {
+                    if (reached) sum_row<B, true, false>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
+                    else sum_row<B, false, false>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
+                    continue;
+                }
                 C a[N / 2], b[N / 2];
                 for (std::size_t r = 0; r < count; ++r) {
                     a[r] = f.lo[k0 + 2 * r];
                     b[r] = f.hi[k0 + 2 * r];
                 }
-                const auto i0 = static_cast<std::size_t>(i_lo);
-                C* xj = xc + j * op;
-                if (count == N / 2)
-                    sum_row<B, true, false>(a, b, sc + i0 * w, dc + i0 * w,
-                                            std::integral_constant<std::size_t, N / 2>{}, w,
-                                     xj);
-                else
-                    sum_row<B, true, false>(a, b, sc + i0 * w, dc + i0 * w, count, w, xj);
+                if (reached) sum_row<B, true, false>(a, b, si, di, count, w, xj);
+                else sum_row<B, false, false>(a, b, si, di, count, w, xj);
             }
+        }
+        for (std::int64_t j = 0; j < nx; ++j) {
+            if (j == first) j = last + 1;
+            if (j < nx && !left_reaches(j)) clear(j);
         }
         for (std::size_t i = right; i < m; ++i) edge(i);
     }
