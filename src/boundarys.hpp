@@ -47,7 +47,9 @@ public:
     constexpr const Part<C>* end() const { return items_.data() + len_; }
 
 private:
-    std::array<Part<C>, 3> items_{};
+    // Only the first len_ items are ever read; the rest stay unset, so that
+    // arrays of lists cost nothing to declare.
+    std::array<Part<C>, 3> items_;
     std::size_t len_ = 0;
 };
 
