@@ -99,53 +99,61 @@ struct BoundaryExtension {
     // a band of length n under mode bc.
     template <class C>
     static constexpr PartList<C> get_parts(BoundaryCondition bc, std::uint64_t n, std::int64_t i) {
+        PartList<C> out;
+        fill_parts(bc, n, i, out);
+        return out;
+    }
+
+    // The same terms appended to `out` (empty), which callers that keep
+    // windows of lists fill in place.
+    template <class C>
+    static constexpr void fill_parts(BoundaryCondition bc, std::uint64_t n, std::int64_t i, PartList<C>& out) {
         using namespace boundary_detail;
         using P = Part<C>;
-        PartList<C> out;
-        if (n == 0) return out;
+        if (n == 0) return;
         const auto nn = static_cast<std::int64_t>(n);
         const bool in_range = i >= 0 && i < nn;
         switch (bc) {
             case BoundaryCondition::Periodic:
                 out.push({P::Index, C(1), periodic_index(i, nn)});
-                return out;
+                return;
             case BoundaryCondition::Constant:
                 out.push({P::Index, C(1), in_range ? i : (i < 0 ? 0 : nn - 1)});
-                return out;
+                return;
             default:
                 break;
         }
         if (in_range) {
             out.push({P::Index, C(1), i});
-            return out;
+            return;
         }
         std::uint64_t k = 0;
         switch (bc) {
             case BoundaryCondition::Zero:
-                return out;
+                return;
             case BoundaryCondition::Symmetric:
                 out.push({P::Index, C(1), mirror_symmetric(i, nn, k)});
-                return out;
+                return;
             case BoundaryCondition::Antisymmetric: {
                 const std::int64_t j = mirror_symmetric(i, nn, k);
                 if (k & 1)
                     out.push({P::Scaled, C(-1), j});
                 else
                     out.push({P::Index, C(1), j});
-                return out;
+                return;
             }
             default:
                 break;
         }
         if (nn == 1) {  // Reflect, Smooth, Antireflect on a one-sample band
             out.push({P::Index, C(1), 0});
-            return out;
+            return;
         }
         switch (bc) {
             case BoundaryCondition::Reflect: {
                 std::int64_t a = 0, b = 0;
                 out.push({P::Index, C(1), mirror_reflect(i, nn, k, a, b)});
-                return out;
+                return;
             }
             case BoundaryCondition::Smooth:
                 if (i < 0) {
@@ -155,7 +163,7 @@ struct BoundaryExtension {
                     out.push({P::Scaled, static_cast<C>(nn - 1 - i), nn - 2});
                     out.push({P::Scaled, static_cast<C>(i - nn + 2), nn - 1});
                 }
-                return out;
+                return;
             case BoundaryCondition::Antireflect: {
                 std::int64_t a = 0, b = 0;
                 const std::int64_t j = mirror_reflect(i, nn, k, a, b);
@@ -165,10 +173,10 @@ struct BoundaryExtension {
                     out.push({P::Scaled, C(-1), j});
                 else
                     out.push({P::Index, C(1), j});
-                return out;
+                return;
             }
             default:
-                return out;
+                return;
         }
     }
 };

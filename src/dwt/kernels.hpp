@@ -288,7 +288,7 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
         PartList<C> terms[4 * N];
         if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
             VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
-        for (std::int64_t j = j_lo; j <= j_hi; ++j) terms[j - j_lo] = BoundaryExtension::get_parts<C>(bc, n, j);
+        for (std::int64_t j = j_lo; j <= j_hi; ++j) BoundaryExtension::fill_parts<C>(bc, n, j, terms[j - j_lo]);
         for (std::size_t i = first; i < last; ++i) {
             const PartList<C>* at = terms + 2 * (i - first);
             for (std::size_t t = 0; t < N; ++t) {
