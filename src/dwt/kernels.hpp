@@ -276,19 +276,22 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     const std::size_t m = s.size();
     const std::size_t right = std::max(left, (n + 1 - p) / 2);
     T* xp = x.data();
-    for (std::size_t j = 0; j < n; ++j) xp[j] = T{};
 
-    // The edge band indices [first, last), in increasing order, tap by tap.
-    // Their taps name the positions j in [j_lo, j_hi], whose term lists are
-    // looked up once.
-    auto edges = [&](std::size_t first, std::size_t last) {
-        if (first >= last) return;
+    // The term lists of the positions j in [j_lo, j_hi] that the taps of the
+    // edge band indices [first, last) name, looked up once; false for no
+    // indices.
+    auto window = [&](std::size_t first, std::size_t last, PartList<C>* terms) {
+        if (first >= last) return false;
         const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
         const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
-        PartList<C> terms[4 * N];
         if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
             VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
         for (std::int64_t j = j_lo; j <= j_hi; ++j) BoundaryExtension::fill_parts<C>(bc, n, j, terms[j - j_lo]);
+        return true;
+    };
+    // The edge band indices [first, last), in increasing order, tap by tap,
+    // through their window's term lists.
+    auto scatter = [&](std::size_t first, std::size_t last, const PartList<C>* terms) {
         for (std::size_t i = first; i < last; ++i) {
             const PartList<C>* at = terms + 2 * (i - first);
             for (std::size_t t = 0; t < N; ++t) {
@@ -304,25 +307,46 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
         }
     };
 
-    edges(0, left);
+    // The interior band indices [left, right) add T(k, i) to x[2i + p - k]
+    // directly. Every x[j] takes its terms in increasing i, after those of
+    // the left edge and before those of the right edge, so the interior is
+    // gathered per sample: x[j] += T(k, i) for its interior i in increasing
+    // order. With the taps reversed (k' = N-1-k) this is the synthesis sum
+    // continued from x[j]; samples all of whose N/2 terms are interior go in
+    // vectorised pairs [v0, v1), the few others one by one.
+    const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
+    const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
+    const std::int64_t pairs = right > left ? std::max<std::int64_t>(0, ir - nn / 2 - il + 1) : 0;
+    const std::int64_t v0 = 2 * il + pp - 1, v1 = v0 + 2 * pairs;
+
+    // x cleared, except that when the left edge adds nothing inside the
+    // vectorised run, the run's sums start at +0.0 instead of continuing
+    // from cleared samples (the same bits) and the run is not cleared.
+    PartList<C> left_terms[4 * N];
+    const bool has_left = window(0, left, left_terms);
+    bool fresh_run = pairs > 0;
+    if (fresh_run && has_left)
+        for (const PartList<C>& parts : left_terms)
+            for (const Part<C>& part : parts)
+                if (part.index >= v0 && part.index < v1) fresh_run = false;
+    if (fresh_run) {
+        std::fill(xp, xp + v0, T{});
+        std::fill(xp + v1, xp + n, T{});
+    } else {
+        std::fill(xp, xp + n, T{});
+    }
+    if (has_left) scatter(0, left, left_terms);
+
     if (right > left) {
-        // The interior band indices [left, right) add T(k, i) to x[2i + p - k]
-        // directly. Every x[j] takes its terms in increasing i, after those of
-        // the left edge and before those of the right edge, so the interior is
-        // gathered per sample: x[j] += T(k, i) for its interior i in increasing
-        // order. With the taps reversed (k' = N-1-k) this is the synthesis sum
-        // continued from x[j]; samples all of whose N/2 terms are interior go
-        // in vectorised pairs, the few others one by one.
         C rlo[N], rhi[N];
         for (std::size_t k = 0; k < N; ++k) {
             rlo[k] = f.lo[N - 1 - k];
             rhi[k] = f.hi[N - 1 - k];
         }
-        const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
-        const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
-        const std::int64_t pairs = std::max<std::int64_t>(0, ir - nn / 2 - il + 1);
-        const std::int64_t v0 = 2 * il + pp - 1, v1 = v0 + 2 * pairs;
-        if (pairs > 0)
+        if (fresh_run)
+            vec::synthesis<N, false>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
+                                     static_cast<std::size_t>(pairs));
+        else if (pairs > 0)
             vec::synthesis<N, true>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                     static_cast<std::size_t>(pairs));
         for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
@@ -342,7 +366,8 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
             xp[j] = acc;
         }
     }
-    edges(right, m);
+    PartList<C> right_terms[4 * N];
+    if (window(right, m, right_terms)) scatter(right, m, right_terms);
 }
 
 // ---------------------------------------------------------------------------
