@@ -292,7 +292,8 @@ struct Inverse {
 // gathered per sample in increasing band index, the right edge scattered.
 // Only the rows the left edge scatters into are cleared before it; an
 // interior row it does not reach is written whole, its sum started at +0.0
-// (the bits of the sum continued from a cleared row), and the rows neither
+// (the bits of the sum continued from a cleared row), with streaming stores
+// when the right edge does not add into it either, and the rows neither
 // writes are cleared on their own.
 struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
@@ -324,6 +325,17 @@ struct AdjointForward {
         edge_rows.erase(std::unique(edge_rows.begin(), edge_rows.end()), edge_rows.end());
         auto left_reaches = [&](std::int64_t j) { return std::binary_search(edge_rows.begin(), edge_rows.end(), j); };
         for (const std::int64_t j : edge_rows) clear(j);
+        // The lowest row the right edge adds into: the interior rows below it
+        // that the left edge does not reach are written once and never read
+        // again here, so they may be streamed.
+        std::int64_t right_low = static_cast<std::int64_t>(n);
+        for (std::size_t i = right; i < m; ++i) {
+            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+            for (std::size_t t = 0; t < N; ++t)
+                for (const Part<C>& part : BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
+                    right_low = std::min(right_low, part.index);
+        }
+        const bool stream = stream_rows(x, pitch, n, lanes);
 
         auto edge = [&](std::size_t i) {
             const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
@@ -378,12 +390,17 @@ struct AdjointForward {
                 const auto k0 = static_cast<std::size_t>(2 * i_lo - jp);
                 const auto count = static_cast<std::size_t>(i_hi - i_lo + 1);
                 const auto i0 = static_cast<std::size_t>(i_lo);
-                const C* si = sc + i0 * w;
-                const C* di = dc + i0 * w;
-                C* xj = xc + j * op;
+                const bool streamed = stream && !reached && j < right_low;
+                auto sum = [&](const C* a, const C* b, auto terms) __attribute__((always_inline)) {
+                    const C* si = sc + i0 * w;
+                    const C* di = dc + i0 * w;
+                    C* xj = xc + j * op;
+                    if (reached) sum_row<B, true, false>(a, b, si, di, terms, w, xj);
+                    else if (streamed) sum_row<B, false, true>(a, b, si, di, terms, w, xj);
+                    else sum_row<B, false, false>(a, b, si, di, terms, w, xj);
+                };
                 if (count == N / 2) {
-                    if (reached) sum_row<B, true, false>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
-                    else sum_row<B, false, false>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
+                    sum(full_lo[k0], full_hi[k0], full);
                     continue;
                 }
                 C a[N / 2], b[N / 2];
@@ -391,9 +408,9 @@ struct AdjointForward {
                     a[r] = f.lo[k0 + 2 * r];
                     b[r] = f.hi[k0 + 2 * r];
                 }
-                if (reached) sum_row<B, true, false>(a, b, si, di, count, w, xj);
-                else sum_row<B, false, false>(a, b, si, di, count, w, xj);
+                sum(a, b, count);
             }
+            if (stream) _mm_sfence();
         }
         for (std::int64_t j = 0; j < nx; ++j) {
             if (j == first) j = last + 1;
