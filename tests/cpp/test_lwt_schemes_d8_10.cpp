@@ -90,9 +90,10 @@ TEST(Daubechies8to10WorkedValues, TwoSampleLaneExtendsByTheSampleItself) {
                 for (Body body : bodies()) {
                     std::vector<T> ws = {x0}, wd = {x1};
                     run<W, T>(op, body, ws, wd, BC::Constant);
-                    if (agree)
+                    if (agree) {
                         EXPECT_TRUE(bits_equal(ws, ps) && bits_equal(wd, pd))
                             << type_name<T>() << " " << op_name(op) << " " << body_name(body);
+                    }
                     for (BC bc : same) {
                         std::vector<T> s = {x0}, d = {x1};
                         run<W, T>(op, body, s, d, bc);
@@ -182,13 +183,15 @@ TEST(Daubechies8to10WorkedValues, ModeReachesOnlyTheEdgeOutputs) {
                         auto s = s0, d = d0;
                         run<W, T>(Op::Forward, body, s, d, bc);
                         for (std::int64_t i = 0; i < std::int64_t(s.size()); ++i)
-                            if (2 * i + w - 1 <= std::int64_t(n) - 1)
+                            if (2 * i + w - 1 <= std::int64_t(n) - 1) {
                                 EXPECT_TRUE(bits_equal(std::vector<T>{s[i]}, std::vector<T>{ws[i]}))
                                     << type_name<T>() << " n=" << n << " s[" << i << "] " << mode_name(bc);
+                            }
                         for (std::int64_t i = 0; i < std::int64_t(d.size()); ++i)
-                            if (2 * i + 1 - (w - 1) >= 0)
+                            if (2 * i + 1 - (w - 1) >= 0) {
                                 EXPECT_TRUE(bits_equal(std::vector<T>{d[i]}, std::vector<T>{wd[i]}))
                                     << type_name<T>() << " n=" << n << " d[" << i << "] " << mode_name(bc);
+                            }
                     }
                 }
         });
