@@ -47,7 +47,6 @@
 #include <cstring>
 #include <source_location>
 #include <type_traits>
-#include <vector>
 
 #include <emmintrin.h>
 
@@ -313,28 +312,33 @@ struct AdjointForward {
         auto clear = [&](std::int64_t j) {
             std::memset(static_cast<void*>(x + j * pitch), 0, lanes * sizeof(T));
         };
-        // The rows the left edge scatters into, in increasing order.
-        std::vector<std::int64_t> edge_rows;
-        for (std::size_t i = 0; i < std::min<std::size_t>(left, m); ++i) {
-            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-            for (std::size_t t = 0; t < N; ++t)
-                for (const Part<C>& part : BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
-                    edge_rows.push_back(part.index);
-        }
-        std::sort(edge_rows.begin(), edge_rows.end());
-        edge_rows.erase(std::unique(edge_rows.begin(), edge_rows.end()), edge_rows.end());
-        auto left_reaches = [&](std::int64_t j) { return std::binary_search(edge_rows.begin(), edge_rows.end(), j); };
-        for (const std::int64_t j : edge_rows) clear(j);
+        // f(part) for every term the taps of the edge band indices [first,
+        // last) go through, in the order the edge scatters them.
+        auto each_edge_part = [&](std::size_t first, std::size_t last, const auto& f) {
+            for (std::size_t i = first; i < last; ++i) {
+                const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
+                for (std::size_t t = 0; t < N; ++t)
+                    for (const Part<C>& part :
+                         BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
+                        f(part);
+            }
+        };
+        // The rows the left edge scatters into, in increasing order (at most
+        // three terms per tap).
+        std::array<std::int64_t, 3 * N * (N / 2)> edge_rows;
+        std::size_t edge_count = 0;
+        each_edge_part(0, std::min<std::size_t>(left, m), [&](const Part<C>& part) {
+            edge_rows[edge_count++] = part.index;
+        });
+        std::sort(edge_rows.begin(), edge_rows.begin() + edge_count);
+        const auto edge_end = std::unique(edge_rows.begin(), edge_rows.begin() + edge_count);
+        auto left_reaches = [&](std::int64_t j) { return std::binary_search(edge_rows.begin(), edge_end, j); };
+        for (auto it = edge_rows.begin(); it != edge_end; ++it) clear(*it);
         // The lowest row the right edge adds into: the interior rows below it
         // that the left edge does not reach are written once and never read
         // again here, so they may be streamed.
         std::int64_t right_low = static_cast<std::int64_t>(n);
-        for (std::size_t i = right; i < m; ++i) {
-            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-            for (std::size_t t = 0; t < N; ++t)
-                for (const Part<C>& part : BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
-                    right_low = std::min(right_low, part.index);
-        }
+        each_edge_part(right, m, [&](const Part<C>& part) { right_low = std::min(right_low, part.index); });
         const bool stream = stream_rows(x, pitch, n, lanes);
 
         auto edge = [&](std::size_t i) {
@@ -381,8 +385,8 @@ struct AdjointForward {
                 const std::int64_t jp = j - pp;
                 const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
                 const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                while (edge_row != edge_rows.end() && *edge_row < j) ++edge_row;
-                const bool reached = edge_row != edge_rows.end() && *edge_row == j;
+                while (edge_row != edge_end && *edge_row < j) ++edge_row;
+                const bool reached = edge_row != edge_end && *edge_row == j;
                 if (i_hi < i_lo) {
                     if (!reached) clear(j);
                     continue;

@@ -39,10 +39,15 @@ struct ConvPass {
     // would otherwise take one by one.
     static constexpr std::size_t chunk_lanes = 64 / sizeof(T);
 
+    // The lane lengths of a pass: the signal and its two bands.
+    struct Lengths {
+        std::uint64_t n, ns, nd;
+    };
+
     // One task's scratch and the lane lengths it was made for.
     struct Scratch {
         ScratchSet<T> set;
-        std::uint64_t n, ns, nd;
+        Lengths l;
     };
 
     // For up to `lanes` lanes: the signal (n samples each), the approximations
@@ -55,7 +60,7 @@ struct ConvPass {
     static Scratch scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
         return {ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
                               ScratchFill::Unset),
-                n, ns, nd};
+                {n, ns, nd}};
     }
 
     static void stack_check(std::uint64_t nf, std::uint64_t ns, std::uint64_t len) {
@@ -64,12 +69,12 @@ struct ConvPass {
 
     // The lane lengths a step needs, checked once per chunk or lane (the lanes
     // of a chunk share their lengths).
-    static void check_analysis(const auto& l, std::uint64_t src_len, std::uint64_t dst_len) {
+    static void check_analysis(const Lengths& l, std::uint64_t src_len, std::uint64_t dst_len) {
         if (src_len < l.n)
             VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", l.n, src_len);
         stack_check(l.ns, l.nd, dst_len);
     }
-    static void check_synthesis(const auto& l, std::uint64_t lead_len, std::uint64_t trail_len,
+    static void check_synthesis(const Lengths& l, std::uint64_t lead_len, std::uint64_t trail_len,
                                 std::uint64_t dst_len) {
         stack_check(l.ns, 0, lead_len);
         stack_check(0, l.nd, trail_len);
@@ -82,7 +87,7 @@ struct ConvPass {
     // scratch the chunk was given).
     template <class S, std::size_t N>
     void analysis(const Scratch& scratch, const LaneChunk<S, N>& src, const LaneChunk<T, N>& dst) const {
-        const Lengths l{scratch.n, scratch.ns, scratch.nd};
+        const Lengths& l = scratch.l;
         check_analysis(l, src.len, dst.len);
         if (as_block(src) && as_block(dst)) {
             // The signal rows are gathered whole first, so the bands can be
@@ -103,7 +108,7 @@ struct ConvPass {
     template <class L, class H, std::size_t N>
     void synthesis(const Scratch& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
                    const LaneChunk<T, N>& dst) const {
-        const Lengths l{scratch.n, scratch.ns, scratch.nd};
+        const Lengths& l = scratch.l;
         check_synthesis(l, lead.len, trail.len, dst.len);
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
             // Both bands are gathered whole first, so the signal can be
@@ -122,10 +127,6 @@ struct ConvPass {
     }
 
 private:
-    struct Lengths {
-        std::uint64_t n, ns, nd;
-    };
-
     // Whether the chunk's lanes go through the block form: adjacent lanes
     // along a strided axis, moved row by row.
     template <class P, std::size_t N>
