@@ -22,6 +22,12 @@ namespace vorl {
 // How many rows ahead the row-by-row moves of adjacent lanes prefetch: their
 // rows lie a whole array row apart, too far for the hardware prefetchers.
 inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
+// Rows at least a page apart are read ahead further, into the second-level
+// cache only: the hardware prefetchers never cross a page, and such rows
+// (typically a power of two apart) share one first-level cache set, whose few
+// ways the rows in flight would evict from each other.
+inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
+inline constexpr std::size_t PREFETCH_PAGE = 4096;
 
 // Row moves whose rows span at least this many bytes of an array write whole
 // cache lines with streaming stores: such an array is too large to stay in
@@ -132,12 +138,26 @@ template <std::size_t Ways, class L, std::size_t N, class T>
 void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
                  const std::array<T*, Ways>& bufs) {
     const std::int64_t st = lanes.stride;
-    with_row_width<N>(lanes.width, [&](auto width) {
+    const bool far = static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(L) >= PREFETCH_PAGE;
+    auto walk = [&](auto width, auto far) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+        // A row's last element too: rows aligned to the destination's cache
+        // lines may straddle two of the source's.
+        const std::size_t tail = width - 1;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
+            if constexpr (far) {
+                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st, 0, 2);
+                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st + tail, 0, 2);
+            } else {
+                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
+                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st + tail);
+            }
             __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
         }
+    };
+    with_row_width<N>(lanes.width, [&](auto width) {
+        if (far) walk(width, std::true_type{});
+        else walk(width, std::false_type{});
     });
 }
 
