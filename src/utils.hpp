@@ -193,9 +193,16 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
         _mm_sfence();
         return;
     }
+    const bool far = static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(T) >= PREFETCH_FAR_STRIDE;
     with_row_width<N>(width, [&](auto width) {
+        const std::size_t tail = width - 1;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
+            if (far) {
+                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st, 0, 2);
+                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st + tail, 0, 2);
+            } else {
+                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
+            }
             __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         }
     });
