@@ -113,6 +113,25 @@ VORL_VEC_INLINE void with_stream(bool stream, const F& f) {
     }
 }
 
+// Result rows written with ordinary stores, `op` components apart, far
+// enough apart for the row moves to prefetch them (PREFETCH_FAR_STRIDE): the
+// row PREFETCH_FAR_ROWS on from `row` is prefetched into the second-level
+// cache, so that its stores find it there.
+template <class C>
+bool far_rows(std::int64_t op) {
+    return static_cast<std::uint64_t>(op < 0 ? -op : op) * sizeof(C) >= PREFETCH_FAR_STRIDE;
+}
+template <bool Stream, class C>
+VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, std::size_t w, bool far) {
+    if constexpr (!Stream) {
+        if (far) {
+            const C* ahead = row + PREFETCH_FAR_ROWS * op;
+            __builtin_prefetch(ahead, 0, 2);
+            __builtin_prefetch(ahead + w - 1, 0, 2);
+        }
+    }
+}
+
 // f.operator()<X>(q) for the components q of a row of w components: X is a
 // vector of B bytes over as many components as fill it, then C for the rest.
 // The body is written once; each component sees the same operations in
@@ -249,10 +268,13 @@ struct Forward {
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        const bool far = far_rows<C>(op);
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                prefetch_ahead<S>(sc + at, op, w, far);
+                prefetch_ahead<S>(dc + at, op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
             }
         });
@@ -275,8 +297,10 @@ struct Inverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
+        const bool far = far_rows<C>(op);
         with_stream(stream_rows(x, pitch, n, lanes), [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t j = 0; j < n; ++j) {
+                prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
                 const std::uint64_t i0 = (j + 1 - p) / 2;
                 const bool odd_taps = (j + p) % 2 == 0;
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
@@ -449,10 +473,13 @@ struct PerForward {
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        const bool far = far_rows<C>(op);
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                prefetch_ahead<S>(sc + at, op, w, far);
+                prefetch_ahead<S>(dc + at, op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
             }
         });
@@ -494,8 +521,10 @@ struct PerInverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
+        const bool far = far_rows<C>(op);
         with_stream(stream_rows(x, pitch, 2 * m, lanes), [&]<bool S>() __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
+                prefetch_ahead<S>(xc + t * op, op, w, far);
                 const std::int64_t i0 = first_index(t);
                 const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
