@@ -405,7 +405,9 @@ struct AdjointForward {
                 }
             constexpr std::integral_constant<std::size_t, N / 2> full;
             auto edge_row = edge_rows.begin();
+            const bool far = !stream && far_rows<C>(op);
             for (std::int64_t j = first; j <= last; ++j) {
+                prefetch_ahead<false>(xc + j * op, op, w, far);
                 const std::int64_t jp = j - pp;
                 const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
                 const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
