@@ -32,6 +32,11 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
+// Whether rows `stride` elements of `size` bytes apart are that far apart.
+inline bool far_apart(std::int64_t stride, std::size_t size) {
+    return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
+}
+
 // Row moves whose rows span at least this many bytes of an array write whole
 // cache lines with streaming stores: such an array is too large to stay in
 // the cache for the next pass anyway, and streaming spares the read of each
@@ -141,7 +146,7 @@ template <std::size_t Ways, class L, std::size_t N, class T>
 void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
                  const std::array<T*, Ways>& bufs) {
     const std::int64_t st = lanes.stride;
-    const bool far = static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(L) >= PREFETCH_FAR_STRIDE;
+    const bool far = far_apart(st, sizeof(L));
     auto walk = [&](auto width, auto far) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
         // A row's last element too: rows aligned to the destination's cache
@@ -193,7 +198,7 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
         _mm_sfence();
         return;
     }
-    const bool far = static_cast<std::uint64_t>(st < 0 ? -st : st) * sizeof(T) >= PREFETCH_FAR_STRIDE;
+    const bool far = far_apart(st, sizeof(T));
     with_row_width<N>(width, [&](auto width) {
         const std::size_t tail = width - 1;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {

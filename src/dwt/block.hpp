@@ -113,14 +113,10 @@ VORL_VEC_INLINE void with_stream(bool stream, const F& f) {
     }
 }
 
-// Result rows written with ordinary stores, `op` components apart, far
-// enough apart for the row moves to prefetch them (PREFETCH_FAR_STRIDE): the
+// Result rows written with ordinary stores, `op` components apart: when they
+// are far apart (far_apart(op, sizeof(C)), as the row moves judge it), the
 // row PREFETCH_FAR_ROWS on from `row` is prefetched into the second-level
 // cache, so that its stores find it there.
-template <class C>
-bool far_rows(std::int64_t op) {
-    return static_cast<std::uint64_t>(op < 0 ? -op : op) * sizeof(C) >= PREFETCH_FAR_STRIDE;
-}
 template <bool Stream, class C>
 VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, std::size_t w, bool far) {
     if constexpr (!Stream) {
@@ -268,7 +264,7 @@ struct Forward {
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
-        const bool far = far_rows<C>(op);
+        const bool far = far_apart(op, sizeof(C));
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
@@ -297,7 +293,7 @@ struct Inverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        const bool far = far_rows<C>(op);
+        const bool far = far_apart(op, sizeof(C));
         with_stream(stream_rows(x, pitch, n, lanes), [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t j = 0; j < n; ++j) {
                 prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
@@ -405,7 +401,7 @@ struct AdjointForward {
                 }
             constexpr std::integral_constant<std::size_t, N / 2> full;
             auto edge_row = edge_rows.begin();
-            const bool far = !stream && far_rows<C>(op);
+            const bool far = !stream && far_apart(op, sizeof(C));
             for (std::int64_t j = first; j <= last; ++j) {
                 prefetch_ahead<false>(xc + j * op, op, w, far);
                 const std::int64_t jp = j - pp;
@@ -475,7 +471,7 @@ struct PerForward {
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
-        const bool far = far_rows<C>(op);
+        const bool far = far_apart(op, sizeof(C));
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
@@ -523,7 +519,7 @@ struct PerInverse {
         C* xc = comps(x);
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        const bool far = far_rows<C>(op);
+        const bool far = far_apart(op, sizeof(C));
         with_stream(stream_rows(x, pitch, 2 * m, lanes), [&]<bool S>() __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
                 prefetch_ahead<S>(xc + t * op, op, w, far);
