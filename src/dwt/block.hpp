@@ -306,20 +306,20 @@ struct Inverse {
     }
 };
 
-// Transpose of the boundary-mode analysis (dwt_adjoint_forward): x cleared,
-// the left edge band indices scattered through the term lists, the interior
-// gathered per sample in increasing band index, the right edge scattered.
-// Only the rows the left edge scatters into are cleared before it; an
-// interior row it does not reach is written whole, its sum started at +0.0
-// (the bits of the sum continued from a cleared row), with streaming stores
-// when the right edge does not add into it either, and the rows neither
-// writes are cleared on their own.
+// Transpose of the boundary-mode analysis (dwt_adjoint_forward). The one-lane
+// form clears x, scatters the left edge band indices through the term lists,
+// gathers the interior per sample in increasing band index and scatters the
+// right edge. So every row is the sum, from +0.0, of its left edge terms in
+// scatter order, then its interior terms, then its right edge terms; the
+// block form forms each row that way in registers and writes it once (with
+// streaming stores when the rows are streamed), never reading x.
 struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
                                     std::ptrdiff_t pitch, BoundaryCondition bc) {
         using C = real_t<T>;
+        using Edges = kernel_detail::AdjointEdges<C>;
         const Taps<C, N> f = load_taps<C>(lowpass, highpass);
         constexpr std::size_t p = (N / 2) % 2;
         constexpr std::size_t left = N / 2 - p;
@@ -329,120 +329,83 @@ struct AdjointForward {
         const C* dc = comps(d);
         C* xc = comps(x);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        auto clear = [&](std::int64_t j) {
-            std::memset(static_cast<void*>(x + j * pitch), 0, lanes * sizeof(T));
-        };
-        // f(part) for every term the taps of the edge band indices [first,
-        // last) go through, in the order the edge scatters them.
-        auto each_edge_part = [&](std::size_t first, std::size_t last, const auto& f) {
-            for (std::size_t i = first; i < last; ++i) {
-                const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-                for (std::size_t t = 0; t < N; ++t)
-                    for (const Part<C>& part :
-                         BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t)))
-                        f(part);
-            }
-        };
-        // The rows the left edge scatters into, in increasing order (at most
-        // three terms per tap).
-        std::array<std::int64_t, 3 * N * (N / 2)> edge_rows;
-        std::size_t edge_count = 0;
-        each_edge_part(0, std::min<std::size_t>(left, m), [&](const Part<C>& part) {
-            edge_rows[edge_count++] = part.index;
-        });
-        std::sort(edge_rows.begin(), edge_rows.begin() + edge_count);
-        const auto edge_end = std::unique(edge_rows.begin(), edge_rows.begin() + edge_count);
-        auto left_reaches = [&](std::int64_t j) { return std::binary_search(edge_rows.begin(), edge_end, j); };
-        for (auto it = edge_rows.begin(); it != edge_end; ++it) clear(*it);
-        // The lowest row the right edge adds into: the interior rows below it
-        // that the left edge does not reach are written once and never read
-        // again here, so they may be streamed.
-        std::int64_t right_low = static_cast<std::int64_t>(n);
-        each_edge_part(right, m, [&](const Part<C>& part) { right_low = std::min(right_low, part.index); });
-        const bool stream = stream_rows(x, pitch, n, lanes);
+        const Edges& edges = kernel_detail::adjoint_edges<C>(N, n, m, bc);
 
-        auto edge = [&](std::size_t i) {
-            const std::int64_t j0 = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(N - 1);
-            const C* si = sc + i * w;
-            const C* di = dc + i * w;
-            for (std::size_t t = 0; t < N; ++t) {
-                const std::size_t k = N - 1 - t;
-                const PartList<C> parts = BoundaryExtension::get_parts<C>(bc, n, j0 + static_cast<std::int64_t>(t));
-                if (parts.empty()) continue;
-                const C lo = f.lo[k], hi = f.hi[k];
-                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
-                    const X tap = lo * load<X>(si + q) + hi * load<X>(di + q);
-                    for (const Part<C>& part : parts) {
-                        C* target = xc + part.index * op + static_cast<std::int64_t>(q);
-                        store(target, load<X>(target) + (part.kind == Part<C>::Index ? tap : part.coefficient * tap));
-                    }
-                });
-            }
-        };
-
-        for (std::size_t i = 0; i < std::min<std::size_t>(left, m); ++i) edge(i);
-        // Rows [0, first) and (last, n) take no interior term.
+        // The interior band indices [left, right) reach rows [first, last):
+        // x[j] takes lo[k] s[i] + hi[k] d[i] for its interior i in increasing
+        // order, k = 2i + p - j rising by 2.
+        const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
+        const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
         const auto nx = static_cast<std::int64_t>(n);
-        std::int64_t first = nx, last = nx - 1;
-        if (right > left) {
-            // x[j] += lo[k] s[i] + hi[k] d[i] for its interior i in increasing
-            // order, k = 2i + p - j rising by 2.
-            const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
-            const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
-            first = 2 * il + pp + 1 - nn;
-            last = 2 * (ir - 1) + pp;
-            // The taps of a row all of whose N/2 band indices are interior:
-            // from k = 0 or k = 1 on, rising by 2.
-            C full_lo[2][N / 2], full_hi[2][N / 2];
-            for (std::size_t r = 0; r < N / 2; ++r)
-                for (std::size_t k0 = 0; k0 < 2; ++k0) {
-                    full_lo[k0][r] = f.lo[k0 + 2 * r];
-                    full_hi[k0][r] = f.hi[k0 + 2 * r];
+        const std::int64_t first = right > left ? 2 * il + pp + 1 - nn : nx;
+        const std::int64_t last = right > left ? 2 * (ir - 1) + pp + 1 : nx;
+        // The taps of a row all of whose N/2 band indices are interior:
+        // from k = 0 or k = 1 on, rising by 2.
+        C full_lo[2][N / 2], full_hi[2][N / 2];
+        for (std::size_t r = 0; r < N / 2; ++r)
+            for (std::size_t k0 = 0; k0 < 2; ++k0) {
+                full_lo[k0][r] = f.lo[k0 + 2 * r];
+                full_hi[k0][r] = f.hi[k0 + 2 * r];
+            }
+        constexpr std::integral_constant<std::size_t, N / 2> full;
+
+        // An edge's terms of one row, added to acc in order.
+        auto add_terms = [&]<class X>(X& acc, const typename Edges::Row* row, std::size_t q)
+                             __attribute__((always_inline)) {
+            if (row == nullptr) return;
+            for (std::uint32_t r = row->first; r < row->last; ++r) {
+                const auto& term = edges.terms[r];
+                const X tap = f.lo[term.k] * load<X>(sc + term.i * w + q) + f.hi[term.k] * load<X>(dc + term.i * w + q);
+                acc = acc + (term.kind == Part<C>::Index ? tap : term.coefficient * tap);
+            }
+        };
+
+        const std::span<const typename Edges::Row> left_rows = edges.left(), right_rows = edges.right();
+        auto next_left = left_rows.begin();
+        auto next_right = right_rows.begin();
+        const bool stream = stream_rows(x, pitch, n, lanes);
+        const bool far = !stream && far_apart(op, sizeof(C));
+        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
+            for (std::int64_t j = 0; j < nx; ++j) {
+                prefetch_ahead<S>(xc + j * op, op, w, far);
+                C* xj = xc + j * op;
+                // The row's interior band indices [i_lo, i_lo + count).
+                std::int64_t i_lo = 0;
+                std::size_t count = 0, k0 = 0;
+                if (j >= first && j < last) {
+                    const std::int64_t jp = j - pp;
+                    i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+                    const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+                    if (i_hi >= i_lo) {
+                        count = static_cast<std::size_t>(i_hi - i_lo + 1);
+                        k0 = static_cast<std::size_t>(2 * i_lo - jp);
+                    }
                 }
-            constexpr std::integral_constant<std::size_t, N / 2> full;
-            auto edge_row = edge_rows.begin();
-            const bool far = !stream && far_apart(op, sizeof(C));
-            for (std::int64_t j = first; j <= last; ++j) {
-                prefetch_ahead<false>(xc + j * op, op, w, far);
-                const std::int64_t jp = j - pp;
-                const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-                const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                while (edge_row != edge_end && *edge_row < j) ++edge_row;
-                const bool reached = edge_row != edge_end && *edge_row == j;
-                if (i_hi < i_lo) {
-                    if (!reached) clear(j);
+                const C* si = sc + static_cast<std::size_t>(i_lo) * w;
+                const C* di = dc + static_cast<std::size_t>(i_lo) * w;
+                const typename Edges::Row* lrow = nullptr;
+                const typename Edges::Row* rrow = nullptr;
+                if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
+                if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
+                if (lrow == nullptr && rrow == nullptr && count == N / 2) {
+                    sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
                     continue;
                 }
-                const auto k0 = static_cast<std::size_t>(2 * i_lo - jp);
-                const auto count = static_cast<std::size_t>(i_hi - i_lo + 1);
-                const auto i0 = static_cast<std::size_t>(i_lo);
-                const bool streamed = stream && !reached && j < right_low;
-                auto sum = [&](const C* a, const C* b, auto terms) __attribute__((always_inline)) {
-                    const C* si = sc + i0 * w;
-                    const C* di = dc + i0 * w;
-                    C* xj = xc + j * op;
-                    if (reached) sum_row<B, true, false>(a, b, si, di, terms, w, xj);
-                    else if (streamed) sum_row<B, false, true>(a, b, si, di, terms, w, xj);
-                    else sum_row<B, false, false>(a, b, si, di, terms, w, xj);
-                };
-                if (count == N / 2) {
-                    sum(full_lo[k0], full_hi[k0], full);
-                    continue;
-                }
-                C a[N / 2], b[N / 2];
+                C a[N / 2] = {}, b[N / 2] = {};
                 for (std::size_t r = 0; r < count; ++r) {
                     a[r] = f.lo[k0 + 2 * r];
                     b[r] = f.hi[k0 + 2 * r];
                 }
-                sum(a, b, count);
+                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+                    X acc{};
+                    add_terms(acc, lrow, q);
+                    for (std::size_t r = 0; r < count; ++r)
+                        acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
+                    add_terms(acc, rrow, q);
+                    put<S>(xj + q, acc);
+                });
             }
-            if (stream) _mm_sfence();
-        }
-        for (std::int64_t j = 0; j < nx; ++j) {
-            if (j == first) j = last + 1;
-            if (j < nx && !left_reaches(j)) clear(j);
-        }
-        for (std::size_t i = right; i < m; ++i) edge(i);
+        });
     }
 };
 

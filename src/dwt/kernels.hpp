@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "boundarys.hpp"
 #include "dwt/vec.hpp"
@@ -122,6 +123,103 @@ inline T synthesis_sum(const C* lo, const C* hi, const T* s, const T* d) {
 #pragma GCC unroll 11
     for (std::size_t r = 0; r < H; ++r) acc = add(acc, add(mul(lo[K0 - 2 * r], s[r]), mul(hi[K0 - 2 * r], d[r])));
     return acc;
+}
+
+// The edge scatter of the transpose of analysis for one lane length n, band
+// length m, filter width and boundary mode; the same for every lane of that
+// length. Each edge (band indices [0, N/2 - p) and [right, m)) sends every
+// tap k of every band index i through the terms of the extended sample
+// x[2i + p - k] in scatter order: increasing i, within it k = N-1 down to 0,
+// within that the terms in list order (a tap whose sample is dropped has
+// none). The plan lists the same terms by the sample they add into: one row
+// per sample, in increasing order, each with its terms in scatter order.
+// Adding a row's terms one after the other to a sum that starts at the
+// sample's value gives the bits of the scatter, without a store and a load
+// of the sample per term.
+template <class C>
+struct AdjointEdges {
+    struct Term {
+        std::uint64_t i;     // band index
+        std::uint32_t k;     // filter tap
+        typename Part<C>::Kind kind;
+        C coefficient;       // for a Scaled term
+    };
+    struct Row {
+        std::int64_t index;         // the sample
+        std::uint32_t first, last;  // its terms [first, last)
+    };
+    std::vector<Row> rows;  // the left edge's, then the right edge's
+    std::size_t left_rows = 0;
+    std::vector<Term> terms;
+    std::int64_t right_low = 0;  // the lowest sample the right edge adds into; n when none
+    // What the plan was made for.
+    std::size_t width = 0;
+    std::uint64_t n = 0, m = 0;
+    BoundaryCondition bc = BoundaryCondition::Zero;
+
+    std::span<const Row> left() const { return {rows.data(), left_rows}; }
+    std::span<const Row> right() const { return {rows.data() + left_rows, rows.size() - left_rows}; }
+    // Whether the left edge adds into a sample in [lo, hi).
+    bool left_reaches(std::int64_t lo, std::int64_t hi) const {
+        const auto at = std::lower_bound(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(left_rows), lo,
+                                         [](const Row& r, std::int64_t j) { return r.index < j; });
+        return at != rows.begin() + static_cast<std::ptrdiff_t>(left_rows) && at->index < hi;
+    }
+};
+
+template <class C>
+void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, std::uint64_t m,
+                        BoundaryCondition bc) {
+    using Term = typename AdjointEdges<C>::Term;
+    const std::size_t p = (width / 2) % 2;
+    const std::uint64_t left = std::min<std::uint64_t>(width / 2 - p, m);
+    const std::uint64_t right = std::max<std::uint64_t>(left, (n + 1 - p) / 2);
+    e.width = 0;  // made for nothing until it is complete
+    e.rows.clear();
+    e.terms.clear();
+    // The terms of the band indices [first, last) in scatter order, then
+    // grouped by sample, keeping that order within each sample.
+    std::vector<std::pair<std::int64_t, Term>> scattered;
+    auto add_edge = [&](std::uint64_t first, std::uint64_t last) {
+        scattered.clear();
+        for (std::uint64_t i = first; i < last; ++i)
+            for (std::size_t t = 0; t < width; ++t) {
+                const std::size_t k = width - 1 - t;
+                const std::int64_t j = static_cast<std::int64_t>(2 * i + p) - static_cast<std::int64_t>(k);
+                for (const Part<C>& part : BoundaryExtension::get_parts<C>(bc, n, j))
+                    scattered.push_back({part.index, Term{i, static_cast<std::uint32_t>(k), part.kind,
+                                                          part.coefficient}});
+            }
+        std::stable_sort(scattered.begin(), scattered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, term] : scattered) {
+            if (e.rows.size() == e.left_rows || e.rows.back().index != index) {
+                const auto at = static_cast<std::uint32_t>(e.terms.size());
+                e.rows.push_back({index, at, at});
+            }
+            e.terms.push_back(term);
+            e.rows.back().last = static_cast<std::uint32_t>(e.terms.size());
+        }
+    };
+    e.left_rows = 0;
+    add_edge(0, left);
+    e.left_rows = e.rows.size();
+    add_edge(right, m);
+    e.right_low = e.rows.size() > e.left_rows ? e.rows[e.left_rows].index : static_cast<std::int64_t>(n);
+    e.width = width;
+    e.n = n;
+    e.m = m;
+    e.bc = bc;
+}
+
+// The calling thread's plan for these lengths and mode, made when the last
+// one it used was for others: every lane of a pass shares one, so it is made
+// once per pass and thread rather than once per lane.
+template <class C>
+const AdjointEdges<C>& adjoint_edges(std::size_t width, std::uint64_t n, std::uint64_t m, BoundaryCondition bc) {
+    thread_local AdjointEdges<C> plan;
+    if (plan.width != width || plan.n != n || plan.m != m || plan.bc != bc) make_adjoint_edges(plan, width, n, m, bc);
+    return plan;
 }
 
 template <std::size_t N>
@@ -277,33 +375,17 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     const std::size_t right = std::max(left, (n + 1 - p) / 2);
     T* xp = x.data();
 
-    // The term lists of the positions j in [j_lo, j_hi] that the taps of the
-    // edge band indices [first, last) name, looked up once; false for no
-    // indices.
-    auto window = [&](std::size_t first, std::size_t last, PartList<C>* terms) {
-        if (first >= last) return false;
-        const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
-        const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
-        if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
-            VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
-        for (std::int64_t j = j_lo; j <= j_hi; ++j) BoundaryExtension::fill_parts<C>(bc, n, j, terms[j - j_lo]);
-        return true;
-    };
-    // The edge band indices [first, last), in increasing order, tap by tap,
-    // through their window's term lists.
-    auto scatter = [&](std::size_t first, std::size_t last, const PartList<C>* terms) {
-        for (std::size_t i = first; i < last; ++i) {
-            const PartList<C>* at = terms + 2 * (i - first);
-            for (std::size_t t = 0; t < N; ++t) {
-                const std::size_t k = N - 1 - t;
-                const PartList<C>& parts = at[t];
-                if (parts.empty()) continue;
-                const T tap = add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i]));
-                for (const Part<C>& part : parts) {
-                    T& target = xp[part.index];
-                    target = add(target, part.kind == Part<C>::Index ? tap : mul(part.coefficient, tap));
-                }
+    const AdjointEdges<C>& edges = adjoint_edges<C>(N, n, m, bc);
+    // An edge's samples, each continued from its value by its terms in order.
+    auto add_edge = [&](std::span<const typename AdjointEdges<C>::Row> rows) {
+        for (const auto& row : rows) {
+            T acc = xp[row.index];
+            for (std::uint32_t q = row.first; q < row.last; ++q) {
+                const auto& term = edges.terms[q];
+                const T tap = add(mul(f.lo[term.k], s[term.i]), mul(f.hi[term.k], d[term.i]));
+                acc = add(acc, term.kind == Part<C>::Index ? tap : mul(term.coefficient, tap));
             }
+            xp[row.index] = acc;
         }
     };
 
@@ -322,20 +404,15 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     // x cleared, except that when the left edge adds nothing inside the
     // vectorised run, the run's sums start at +0.0 instead of continuing
     // from cleared samples (the same bits) and the run is not cleared.
-    PartList<C> left_terms[4 * N];
-    const bool has_left = window(0, left, left_terms);
     bool fresh_run = pairs > 0;
-    if (fresh_run && has_left)
-        for (const PartList<C>& parts : left_terms)
-            for (const Part<C>& part : parts)
-                if (part.index >= v0 && part.index < v1) fresh_run = false;
+    if (fresh_run && edges.left_reaches(v0, v1)) fresh_run = false;
     if (fresh_run) {
         std::fill(xp, xp + v0, T{});
         std::fill(xp + v1, xp + n, T{});
     } else {
         std::fill(xp, xp + n, T{});
     }
-    if (has_left) scatter(0, left, left_terms);
+    add_edge(edges.left());
 
     if (right > left) {
         C rlo[N], rhi[N];
@@ -366,8 +443,7 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
             xp[j] = acc;
         }
     }
-    PartList<C> right_terms[4 * N];
-    if (window(right, m, right_terms)) scatter(right, m, right_terms);
+    add_edge(edges.right());
 }
 
 // ---------------------------------------------------------------------------

@@ -192,7 +192,10 @@ TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
     static_assert(pitch * sizeof(float) * 4096 >= STREAM_SPAN);
     for (std::size_t body = 0; body < bodies().size(); ++body)
         for (const Op<float>& op : operations<float>(k, body)) {
-            if (op.bc != BC::Zero && op.bc != BC::Smooth) continue;
+            // Zero drops taps; Smooth, Antireflect and Periodic add edge terms
+            // into streamed rows (two, three, and wrapped round the lane).
+            if (op.bc != BC::Zero && op.bc != BC::Smooth && op.bc != BC::Antireflect && op.bc != BC::Periodic)
+                continue;
             for (std::size_t n : {8195, 8200}) {
                 check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
                 if (::testing::Test::HasFatalFailure()) return;
