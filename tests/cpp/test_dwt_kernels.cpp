@@ -137,6 +137,23 @@ void reference_analysis(const std::vector<double>& lo, const std::vector<double>
     }
 }
 
+// Reference transpose of the boundary analysis: from +0, every tap of every
+// band index in increasing index and decreasing tap, each term (its two
+// products summed) added into the samples its extended index names.
+template <class T, std::size_t N>
+void reference_adjoint(const std::array<double, N>& lo, const std::array<double, N>& hi, const std::vector<T>& s,
+                       const std::vector<T>& d, BoundaryCondition bc, std::vector<T>& x) {
+    using R = real_t<T>;
+    const long w = N, p = (w / 2) % 2;
+    std::fill(x.begin(), x.end(), T{});
+    for (long i = 0; i < long(s.size()); ++i)
+        for (long k = w - 1; k >= 0; --k) {
+            const T t = static_cast<R>(lo[k]) * s[i] + static_cast<R>(hi[k]) * d[i];
+            for (const Part<R>& part : BoundaryExtension::get_parts<R>(bc, x.size(), 2 * i + p - k))
+                x[part.index] = x[part.index] + (part.kind == Part<R>::Index ? t : part.coefficient * t);
+        }
+}
+
 std::vector<double> random_ints(std::mt19937& rng, std::size_t n, int lo, int hi) {
     std::uniform_int_distribution<int> dist(lo, hi);
     std::vector<double> v(n);
@@ -240,13 +257,7 @@ TYPED_TEST(DwtKernels, OtherKernelsMatchReference) {
             // Adjoint of analysis: every tap of every band index through the term list.
             for (BoundaryCondition bc : MODES) {
                 dwt_adjoint_forward<N, T>(lo, hi, s, d, x, bc, HERE);
-                std::fill(ref.begin(), ref.end(), T{});
-                for (long i = 0; i < long(m); ++i)
-                    for (long k = w - 1; k >= 0; --k) {
-                        const T t = term(k, s[i], d[i]);
-                        for (const Part<R>& part : BoundaryExtension::get_parts<R>(bc, n, 2 * i + p - k))
-                            ref[part.index] = ref[part.index] + (part.kind == Part<R>::Index ? t : part.coefficient * t);
-                    }
+                reference_adjoint(lo, hi, s, d, bc, ref);
                 for (std::size_t j = 0; j < n; ++j)
                     ASSERT_TRUE(same_bits(x[j], ref[j])) << "N=" << N << " n=" << n << " " << BOUNDARY_NAMES[int(bc)];
             }
@@ -275,6 +286,52 @@ TYPED_TEST(DwtKernels, OtherKernelsMatchReference) {
                     ad = ad + static_cast<R>(hi[k]) * xl[j];
                 }
                 ASSERT_TRUE(same_bits(os[i], as) && same_bits(od[i], ad)) << "N=" << N << " n=" << n;
+            }
+        }
+    });
+}
+
+// The transpose of analysis against the reference under special values: -0.0,
+// infinities of both signs and NaN scattered through the bands, and bands of
+// -0.0 only, for every width and mode and lengths around the edges' reach.
+// Equal means the same bits, or NaN on both sides (a NaN's sign depends on
+// which operand carried it).
+TYPED_TEST(DwtKernels, AdjointSpecialValuesMatchReference) {
+    using T = TypeParam;
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double specials[] = {-0.0, inf, -inf, nan};
+    auto is_nan = [](const T& v) {
+        const std::complex<double> c(v);
+        return std::isnan(c.real()) || std::isnan(c.imag());
+    };
+    for_each_width([&]<std::size_t N>() {
+        std::array<double, N> lo, hi;
+        for (std::size_t k = 0; k < N; ++k) lo[k] = u(rng), hi[k] = u(rng);
+        for (std::size_t n : {std::size_t{1}, std::size_t{2}, N - 1, N, N + 1, 2 * N + 3, 4 * N + 2}) {
+            if (n == 0) continue;
+            const std::size_t m = coeff_len(n, N);
+            for (int fill = 0; fill < 3; ++fill) {
+                std::vector<T> s = random_lane<T>(rng, m, false), d = random_lane<T>(rng, m, false);
+                std::uniform_int_distribution<std::size_t> pick(0, 3);
+                for (std::size_t i = 0; i < m; ++i) {
+                    if (fill == 0) {
+                        s[i] = d[i] = make<T>(-0.0, -0.0);
+                    } else if (pick(rng) == 0) {
+                        const double a = specials[pick(rng)], b = specials[pick(rng)];
+                        (fill == 1 ? s[i] : d[i]) = make<T>(a, b);
+                    }
+                }
+                std::vector<T> x(n), ref(n);
+                for (BoundaryCondition bc : MODES) {
+                    dwt_adjoint_forward<N, T>(lo, hi, s, d, x, bc, HERE);
+                    reference_adjoint(lo, hi, s, d, bc, ref);
+                    for (std::size_t j = 0; j < n; ++j)
+                        ASSERT_TRUE(same_bits(x[j], ref[j]) || (is_nan(x[j]) && is_nan(ref[j])))
+                            << "N=" << N << " n=" << n << " fill=" << fill << " " << BOUNDARY_NAMES[int(bc)]
+                            << " j=" << j;
+                }
             }
         }
     });
