@@ -96,6 +96,14 @@ tbb::task_arena& arena() {
 bool forked_from_started_pool() { return g_forked_from_started.load(std::memory_order_relaxed); }
 
 namespace {
+thread_local bool t_inline = false;
+}
+
+InlineScope::InlineScope() : was_(t_inline) { t_inline = true; }
+InlineScope::~InlineScope() { t_inline = was_; }
+bool inline_runs() { return t_inline; }
+
+namespace {
 std::atomic<std::uint64_t> g_serial_samples{std::uint64_t(1) << 14};
 }
 

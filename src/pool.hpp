@@ -37,6 +37,22 @@ void set_serial_pass_samples(std::uint64_t samples);
 // every run there takes the calling thread alone.
 bool forked_from_started_pool();
 
+// While one is alive on a thread, every run started on that thread runs
+// there alone: for the runs inside a piece of an outer run, whose work has
+// already been shared among the workers and should stay in this thread's
+// caches.
+class InlineScope {
+public:
+    InlineScope();
+    ~InlineScope();
+    InlineScope(const InlineScope&) = delete;
+    InlineScope& operator=(const InlineScope&) = delete;
+
+private:
+    bool was_;
+};
+bool inline_runs();
+
 // Runs body(begin, end) over disjoint pieces covering [0, units), each piece
 // a contiguous range, and returns when every piece has finished. A run of
 // fewer than two units runs on the calling thread. An exception thrown by a
@@ -46,7 +62,7 @@ bool forked_from_started_pool();
 template <class Body>
 void parallel_for_units(std::uint64_t units, const Body& body, bool serial = false) {
     if (units == 0) return;
-    if (units < 2 || serial || forked_from_started_pool()) {
+    if (units < 2 || serial || inline_runs() || forked_from_started_pool()) {
         body(std::uint64_t{0}, units);
         return;
     }

@@ -130,14 +130,43 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
     }
     bool first = true;
     for (const LevelPlan& p : plan) {
+        // The level's passes and the block each writes: the level region
+        // along the axes done so far, the signal part along the others.
+        std::vector<std::uint64_t> passes;
+        std::vector<std::vector<std::uint64_t>> blocks;
         std::vector<std::uint64_t> block = p.n;
         for (auto a : axes) {
             if (!p.applied[a]) continue;
-            const std::uint64_t n = p.n[a], m = p.m[a];
             block[a] = p.region[a];
-            run_analysis_pass<T>(
-                pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); }, first ? &input : nullptr,
-                in_shape, output, block, a);
+            passes.push_back(a);
+            blocks.push_back(block);
+        }
+        for (const PassGroup& g : pass_groups<T>(output.strides, blocks.back(), passes, 0)) {
+            // The group's passes over `in` and `out`, the blocks' boxes at
+            // `start` of extent 1 along `axis` when by slabs.
+            auto run = [&](const ArrayView<const T>& in, const ArrayView<T>& out, std::uint64_t axis,
+                           bool reads_input) {
+                std::vector<std::uint64_t> in_box = in_shape, box;
+                if (axis < in_box.size()) in_box[axis] = 1;
+                for (std::size_t k = g.first; k < g.last; ++k) {
+                    const std::uint64_t a = passes[k], n = p.n[a], m = p.m[a];
+                    box = blocks[k];
+                    if (axis < box.size()) box[axis] = 1;
+                    run_analysis_pass<T>(
+                        pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); },
+                        reads_input ? &in : nullptr, in_box, out, box, a);
+                    reads_input = false;
+                }
+            };
+            if (g.by_slabs) {
+                for_each_slab(blocks[g.first], g.axis, [&](const auto& start, const auto&) {
+                    std::vector<std::uint64_t> in_extent = input.shape, out_extent = output.shape;
+                    in_extent[g.axis] = out_extent[g.axis] = 1;
+                    run(sub_view(input, start, in_extent), sub_view(output, start, out_extent), g.axis, first);
+                });
+            } else {
+                run(input, output, in_shape.size(), first);
+            }
             first = false;
         }
     }
@@ -192,7 +221,9 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     // Left uninitialised: every element is written before it is read.
     RawBuffer<T> storage(count);
     const ArrayView<T> workspace = c_order_view(storage.get(), extent);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    // Step i over the box at `start` of extents `extent`.
+    auto run_step = [&](std::size_t i, const std::vector<std::uint64_t>& start,
+                        const std::vector<std::uint64_t>& extent) {
         const Step& s = steps[i];
         const LevelPlan& p = plan[s.level];
         const std::uint64_t a = s.axis, n = p.n[a], m = p.m[a], r = p.region[a];
@@ -203,9 +234,32 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
             const std::vector<std::uint64_t>* done = s.level + 1 < plan.size() ? &plan[s.level + 1].n : nullptr;
             run_first_synthesis_pass<T>(pass, make_scratch, input, workspace.as_const(), dst, s.block, done, bands);
         } else {
-            run_synthesis_pass<T>(pass, make_scratch, workspace.as_const(), workspace.as_const(), dst,
-                                  std::vector<std::uint64_t>(s.block.size(), 0), s.block, bands);
+            run_synthesis_pass<T>(pass, make_scratch, workspace.as_const(), workspace.as_const(), dst, start, extent,
+                                  bands);
         }
+    };
+    // A level's steps as groups; its first step reads the input and never
+    // runs by slabs.
+    for (std::size_t i = 0; i < steps.size();) {
+        std::size_t end = i + 1;
+        while (end < steps.size() && !steps[end].first) ++end;
+        std::vector<std::uint64_t> passes;
+        for (std::size_t k = i; k < end; ++k) passes.push_back(steps[k].axis);
+        for (const PassGroup& g : pass_groups<T>(output.strides, steps[i].block, passes, 1)) {
+            if (g.by_slabs) {
+                for_each_slab(steps[i + g.first].block, g.axis, [&](const auto& start, const auto&) {
+                    for (std::size_t k = i + g.first; k < i + g.last; ++k) {
+                        std::vector<std::uint64_t> extent = steps[k].block;
+                        extent[g.axis] = 1;
+                        run_step(k, start, extent);
+                    }
+                });
+            } else {
+                for (std::size_t k = i + g.first; k < i + g.last; ++k)
+                    run_step(k, std::vector<std::uint64_t>(steps[k].block.size(), 0), steps[k].block);
+            }
+        }
+        i = end;
     }
 }
 

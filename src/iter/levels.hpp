@@ -72,6 +72,90 @@ inline void halve_block(BlockRule rule, std::vector<std::uint64_t>& block, const
 
 }  // namespace levels_detail
 
+// The axes of a level's passes: the transformed axes of block length 3 or
+// more, in order.
+inline std::vector<std::uint64_t> pass_axes(const std::vector<std::uint64_t>& block,
+                                            const std::vector<std::uint64_t>& axes) {
+    std::vector<std::uint64_t> passes;
+    for (auto a : axes)
+        if (block[a] >= 3) passes.push_back(a);
+    return passes;
+}
+
+// Consecutive passes none of which runs along some axis s touch each slab of
+// the block (its part at one index along s) on their own: run one after
+// another on a slab while it is still in the thread's caches, they cost one
+// trip through memory instead of one each, and give the same results, since
+// every lane sees the same operations in the same order.
+// A group of passes [first, last) of a level: by slabs along `axis`, or one
+// whole pass when not.
+struct PassGroup {
+    std::size_t first, last;
+    bool by_slabs;
+    std::uint64_t axis;
+};
+
+// Most bytes of a slab run by slabs: a share of the last-level cache per worker.
+inline constexpr std::uint64_t SLAB_BYTES = std::uint64_t(2) << 20;
+
+// A level's passes (along `passes`, in order) as groups: along s, the slowest
+// axis of the destination (largest of `strides` among the axes of `block`
+// longer than 1), every stretch of two or more consecutive passes not along
+// s, from pass `from` on, runs by slabs when the slabs of `block` (the
+// level's largest) are at least twice the workers and each fits in
+// SLAB_BYTES; every other pass is a group of its own.
+template <class T>
+std::vector<PassGroup> pass_groups(const std::vector<std::int64_t>& strides, const std::vector<std::uint64_t>& block,
+                                   const std::vector<std::uint64_t>& passes, std::size_t from) {
+    std::uint64_t s = block.size();
+    auto mag = [](std::int64_t v) { return v < 0 ? -static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
+    for (std::size_t d = 0; d < block.size(); ++d)
+        if (block[d] > 1 && (s == block.size() || mag(strides[d]) > mag(strides[s]))) s = d;
+    bool slabs_fit = false;
+    if (s < block.size()) {
+        std::uint64_t slab = sizeof(T);
+        for (std::size_t d = 0; d < block.size(); ++d)
+            if (d != s) slab *= block[d];
+        slabs_fit = slab <= SLAB_BYTES && block[s] >= 2 * std::uint64_t(pool::thread_count());
+    }
+    std::vector<PassGroup> groups;
+    for (std::size_t k = 0; k < passes.size();) {
+        std::size_t end = k + 1;
+        if (slabs_fit && k >= from && passes[k] != s)
+            while (end < passes.size() && passes[end] != s) ++end;
+        if (end - k >= 2) {
+            groups.push_back({k, end, true, s});
+        } else {
+            end = k + 1;
+            groups.push_back({k, end, false, s});
+        }
+        k = end;
+    }
+    return groups;
+}
+
+// Calls f(start, extent) for every slab of `block` along `axis` (start and
+// extent of the slab's box), the slabs shared among the workers and every
+// run inside a slab kept on its worker.
+template <class F>
+void for_each_slab(const std::vector<std::uint64_t>& block, std::uint64_t axis, const F& f) {
+    std::uint64_t samples = 1;
+    for (auto e : block) samples *= e;
+    pool::parallel_for_units(
+        block[axis],
+        [&](std::uint64_t b, std::uint64_t e) {
+            pool::InlineScope scope;
+            std::vector<std::uint64_t> start(block.size(), 0), extent = block;
+            extent[axis] = 1;
+            for (std::uint64_t i = b; i < e; ++i) {
+                start[axis] = i;
+                f(start, extent);
+            }
+        },
+        samples < pool::serial_pass_samples());
+}
+
+
 // Entry checks of the same-shape families: equal shapes, axes below the
 // number of dimensions; resolves level 0 to the maximum level of the shape.
 template <class T>
@@ -199,12 +283,26 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
     std::vector<std::uint64_t> block = shape;
     bool first = true;
     for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
-        for (auto a : axes) {
-            const std::uint64_t n = block[a];
-            if (n < 3) continue;
-            run_analysis_pass<T>(
-                pass, [&](std::size_t lanes) { return pass.scratch(lanes, n); }, first ? &input : nullptr, block,
-                output, block, a);
+        const std::vector<std::uint64_t> passes = pass_axes(block, axes);
+        for (const PassGroup& g : pass_groups<T>(output.strides, block, passes, 0)) {
+            // The group's passes over the box `box` of `in` and `out`.
+            auto run = [&](const ArrayView<const T>& in, const ArrayView<T>& out, const std::vector<std::uint64_t>& box,
+                           bool reads_input) {
+                for (std::size_t k = g.first; k < g.last; ++k) {
+                    const std::uint64_t a = passes[k], n = block[a];
+                    run_analysis_pass<T>(
+                        pass, [&](std::size_t lanes) { return pass.scratch(lanes, n); }, reads_input ? &in : nullptr,
+                        box, out, box, a);
+                    reads_input = false;
+                }
+            };
+            if (g.by_slabs) {
+                for_each_slab(block, g.axis, [&](const auto& start, const auto& extent) {
+                    run(sub_view(input, start, extent), sub_view(output, start, extent), extent, first);
+                });
+            } else {
+                run(input, output, block, first);
+            }
             first = false;
         }
         halve_block(Pass::block_rule, block, axes);
@@ -235,16 +333,21 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     for (std::size_t j = level_shapes.size(); j-- > 0;) {
         const auto& b = level_shapes[j];
         const std::vector<std::uint64_t>* done = j + 1 < level_shapes.size() ? &level_shapes[j + 1] : nullptr;
-        bool first = true;
-        for (auto a : axes) {
-            const std::uint64_t n = b[a];
-            if (n < 3) continue;
-            const std::uint64_t ne = n - n / 2;
-            const SynthesisBands bands{a, ne, ne, n / 2, n};
-            auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n); };
-            if (first) run_first_synthesis_pass<T>(pass, make_scratch, input, work, output, b, done, bands);
-            else run_synthesis_pass<T>(pass, make_scratch, work, work, output, corner, b, bands);
-            first = false;
+        const std::vector<std::uint64_t> passes = pass_axes(b, axes);
+        // The level's first pass reads the input and never runs by slabs.
+        for (const PassGroup& g : pass_groups<T>(output.strides, b, passes, 1)) {
+            // The group's passes over the box at `start` of extents `extent`.
+            auto run = [&](const std::vector<std::uint64_t>& start, const std::vector<std::uint64_t>& extent) {
+                for (std::size_t k = g.first; k < g.last; ++k) {
+                    const std::uint64_t a = passes[k], n = b[a], ne = n - n / 2;
+                    const SynthesisBands bands{a, ne, ne, n / 2, n};
+                    auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n); };
+                    if (k == 0) run_first_synthesis_pass<T>(pass, make_scratch, input, work, output, b, done, bands);
+                    else run_synthesis_pass<T>(pass, make_scratch, work, work, output, start, extent, bands);
+                }
+            };
+            if (g.by_slabs) for_each_slab(b, g.axis, run);
+            else run(corner, b);
         }
     }
 }
