@@ -33,11 +33,9 @@ struct ConvPass {
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
 
-    // Lanes per chunk: a cache line of adjacent lanes, so that every row a
-    // chunk moves is a whole cache line of an aligned array, and a block's
-    // scratch (the rows it reads) is no larger than that of the lanes it
-    // would otherwise take one by one.
-    static constexpr std::size_t chunk_lanes = 64 / sizeof(T);
+    // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
+    // chunk moves is whole cache lines of an aligned array.
+    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
 
     // The lane lengths of a pass: the signal and its two bands.
     struct Lengths {

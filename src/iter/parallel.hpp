@@ -5,8 +5,9 @@
 // its lanes lie side by side in the destination, a narrower first piece
 // brings the later ones to a boundary of min(64, N elements) bytes, so that
 // the rows of a piece of adjacent lanes are whole cache lines; then pieces of
-// N lanes, and the rest. Which lanes share a piece depends on the shape, the
-// strides and the destination's address, never on the thread count.
+// N lanes (N/2 in a pass of few lanes shared among the workers), and the
+// rest. Which lanes share a piece never changes a result: every form of a
+// pass gives each lane the same bits.
 // A pass may walk several blocks of equal shape in step (input and output):
 // lane k of one is always handled together with lane k of the others; the
 // last block is the destination.
@@ -88,6 +89,9 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
     return r;
 }
 
+// Fewest pieces a pass is cut into when its lanes allow.
+inline constexpr std::uint64_t MIN_PIECES = 64;
+
 // Lanes in the first piece of a row whose first lane is at `first` and whose
 // lanes lie `step` elements apart: enough to bring the next lane to a
 // boundary of min(64, N elements) bytes when the lanes are side by side, else
@@ -115,14 +119,22 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
     const std::uint64_t lanes = r.rows * r.row_lanes;
     if (lanes == 0) return;
     const auto* dst_first = std::get<M - 1>(std::tuple{sides.data...});
-    const std::uint64_t head = parallel_detail::head_lanes<N>(dst_first, r.step[M - 1], r.row_lanes);
-    const std::uint64_t per_row = (head > 0 ? 1 : 0) + (r.row_lanes - head + N - 1) / N;
-    const std::size_t widest = static_cast<std::size_t>(std::min<std::uint64_t>(N, r.row_lanes));
     // A pass over few samples runs on the calling thread: waking the pool
     // would cost more than the work.
     std::uint64_t samples = 0;
     ((samples = std::max(samples, lanes * sides.info->lane_len)), ...);
     const bool serial = samples < pool::serial_pass_samples();
+    // Pieces of N lanes, or of N/2 when a pass shared among the workers would
+    // have fewer than MIN_PIECES of N and the halves still span whole cache
+    // lines: enough pieces to go round on the small blocks of the coarse
+    // levels.
+    std::uint64_t piece = N;
+    if constexpr (N * sizeof(*dst_first) >= 128)
+        if (!serial && !pool::inline_runs() && r.rows * ((r.row_lanes + N - 1) / N) < parallel_detail::MIN_PIECES)
+            piece = N / 2;
+    const std::uint64_t head = parallel_detail::head_lanes<N>(dst_first, r.step[M - 1], r.row_lanes);
+    const std::uint64_t per_row = (head > 0 ? 1 : 0) + (r.row_lanes - head + piece - 1) / piece;
+    const std::size_t widest = static_cast<std::size_t>(std::min<std::uint64_t>(piece, r.row_lanes));
 
     pool::parallel_for_units(r.rows * per_row, [&](std::uint64_t b, std::uint64_t e) {
         auto scratch = make_scratch(widest);
@@ -136,8 +148,9 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
                     ((at[I] = cur[I].next()), ...);
                 }
                 const std::uint64_t p = u % per_row;
-                const std::uint64_t first = p == 0 ? 0 : head > 0 ? head + (p - 1) * N : p * N;
-                const std::uint64_t width = p == 0 && head > 0 ? head : std::min<std::uint64_t>(N, r.row_lanes - first);
+                const std::uint64_t first = p == 0 ? 0 : head > 0 ? head + (p - 1) * piece : p * piece;
+                const std::uint64_t width =
+                    p == 0 && head > 0 ? head : std::min<std::uint64_t>(piece, r.row_lanes - first);
                 auto chunk = [&](const auto& side, std::int64_t row_at, std::int64_t step) {
                     using C = LaneChunk<std::remove_pointer_t<decltype(side.data)>, N>;
                     C c{side.data, {}, side.info->lane_len, side.info->lane_stride, static_cast<std::size_t>(width)};
