@@ -123,12 +123,7 @@ std::vector<PassGroup> pass_groups(const std::vector<std::int64_t>& strides, con
         std::size_t end = k + 1;
         if (slabs_fit && k >= from && passes[k] != s)
             while (end < passes.size() && passes[end] != s) ++end;
-        if (end - k >= 2) {
-            groups.push_back({k, end, true, s});
-        } else {
-            end = k + 1;
-            groups.push_back({k, end, false, s});
-        }
+        groups.push_back({k, end, end - k >= 2, s});
         k = end;
     }
     return groups;
@@ -154,7 +149,6 @@ void for_each_slab(const std::vector<std::uint64_t>& block, std::uint64_t axis, 
         },
         samples < pool::serial_pass_samples());
 }
-
 
 // Entry checks of the same-shape families: equal shapes, axes below the
 // number of dimensions; resolves level 0 to the maximum level of the shape.
