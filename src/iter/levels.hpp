@@ -108,9 +108,8 @@ template <class T>
 std::vector<PassGroup> pass_groups(const std::vector<std::int64_t>& strides, const std::vector<std::uint64_t>& block,
                                    const std::vector<std::uint64_t>& passes, std::size_t from) {
     std::uint64_t s = block.size();
-    auto mag = [](std::int64_t v) { return v < 0 ? -static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
     for (std::size_t d = 0; d < block.size(); ++d)
-        if (block[d] > 1 && (s == block.size() || mag(strides[d]) > mag(strides[s]))) s = d;
+        if (block[d] > 1 && (s == block.size() || stride_magnitude(strides[d]) > stride_magnitude(strides[s]))) s = d;
     bool slabs_fit = false;
     if (s < block.size()) {
         std::uint64_t slab = sizeof(T);

@@ -176,14 +176,18 @@ void copy_lane(const Lane<T>& d, const Lane<const T>& s) {
     for (std::uint64_t i = 0; i < d.len; ++i, sp += s.stride, dp += d.stride) *dp = *sp;
 }
 
+// |stride|, exact for every stride.
+inline std::uint64_t stride_magnitude(std::int64_t s) {
+    return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
+}
+
 // The axis of smallest stride magnitude (the first such), along which lanes
 // touch memory most densely; 0 for a 0-d view.
 template <class T>
 std::uint64_t smallest_stride_axis(const ArrayView<T>& v) {
-    auto mag = [](std::int64_t s) { return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s); };
     std::uint64_t axis = 0;
     for (std::size_t d = 1; d < v.ndim(); ++d)
-        if (mag(v.strides[d]) < mag(v.strides[axis])) axis = d;
+        if (stride_magnitude(v.strides[d]) < stride_magnitude(v.strides[axis])) axis = d;
     return axis;
 }
 
