@@ -55,40 +55,67 @@ struct Pack {
         for (std::size_t l = 0; l < L; ++l) v[l] = c;
         return v;
     }
-    // Elements p[0], p[2], ..., p[2P-2] (reads p[0 .. 2P)).
-    template <std::size_t... I>
-    static VORL_VEC_INLINE V even_elements(V a, V b, std::index_sequence<I...>) {
-        return __builtin_shufflevector(a, b, ((I / S) * 2 * S + I % S)...);
+    // Elements p[Odd], p[2 + Odd], ..., p[2P - 2 + Odd] of the 2P elements
+    // p[0 .. 2P) held in a and b.
+    template <std::size_t Odd, std::size_t... I>
+    static VORL_VEC_INLINE V pick(V a, V b, std::index_sequence<I...>) {
+        return __builtin_shufflevector(a, b, ((I / S) * 2 * S + Odd * S + I % S)...);
     }
     static VORL_VEC_INLINE V load_even(const T* p) {
-        return even_elements(load(p), load(p + P), std::make_index_sequence<L>{});
+        return pick<0>(load(p), load(p + P), std::make_index_sequence<L>{});
+    }
+    // With 32-byte vectors of four or more elements the evens of p[0 .. 2P)
+    // are also picked half by half, a single in-lane shuffle: each 16-byte
+    // half h of the result takes the evens of half h of a, then those of
+    // half h of b. Element e of the result is then even number slot_even(e)
+    // of p[0 .. 2P); `in_order` puts them back in order.
+    static constexpr bool by_halves = B == 32 && P >= 4;
+    static constexpr std::size_t slot_even(std::size_t e) {
+        const std::size_t half = e / (P / 2), part = e % (P / 2) / (P / 4), i = e % (P / 4);
+        return part * (P / 2) + half * (P / 4) + i;
+    }
+    template <std::size_t... I>
+    static VORL_VEC_INLINE V pick_halves(V a, V b, std::index_sequence<I...>) {
+        // Component I: even slot_even(I / S) of p, element 2 slot_even(I / S).
+        return __builtin_shufflevector(a, b, (2 * slot_even(I / S) * S + I % S)...);
+    }
+    static VORL_VEC_INLINE V load_even_halves(const T* p) {
+        return pick_halves(load(p), load(p + P), std::make_index_sequence<L>{});
+    }
+    static constexpr std::size_t slot_of(std::size_t o) {
+        std::size_t e = 0;
+        while (slot_even(e) != o) ++e;
+        return e;
+    }
+    template <std::size_t... I>
+    static VORL_VEC_INLINE V in_order(V v, std::index_sequence<I...>) {
+        return __builtin_shufflevector(v, v, (slot_of(I / S) * S + I % S)...);
     }
     // Splits 2P elements in = e0, o0, e1, o1, ... into e and o.
     static VORL_VEC_INLINE void load_pairs(const T* in, V& e, V& o) {
-        C buf[2 * L];
-        std::memcpy(buf, static_cast<const void*>(in), sizeof(buf));
-        for (std::size_t q = 0; q < P; ++q)
-            for (std::size_t c = 0; c < S; ++c) {
-                e[q * S + c] = buf[2 * q * S + c];
-                o[q * S + c] = buf[(2 * q + 1) * S + c];
-            }
+        const V a = load(in), b = load(in + P);
+        e = pick<0>(a, b, std::make_index_sequence<L>{});
+        o = pick<1>(a, b, std::make_index_sequence<L>{});
+    }
+    // Part Half (0: the first P, 1: the last P) of the interleaving
+    // e0, o0, e1, o1, ... of e and o.
+    template <std::size_t Half, std::size_t... I>
+    static VORL_VEC_INLINE V weave(V e, V o, std::index_sequence<I...>) {
+        return __builtin_shufflevector(
+            e, o, (((Half * L + I) / S) % 2 * L + (Half * L + I) / (2 * S) * S + I % S)...);
     }
     // Interleaves elements: out = e0, o0, e1, o1, ... (2P elements).
     static VORL_VEC_INLINE void store_pairs(T* out, V e, V o) {
-        C buf[2 * L];
-        for (std::size_t q = 0; q < P; ++q)
-            for (std::size_t c = 0; c < S; ++c) {
-                buf[2 * q * S + c] = e[q * S + c];
-                buf[(2 * q + 1) * S + c] = o[q * S + c];
-            }
-        std::memcpy(static_cast<void*>(out), buf, sizeof(buf));
+        store(out, weave<0>(e, o, std::make_index_sequence<L>{}));
+        store(out + P, weave<1>(e, o, std::make_index_sequence<L>{}));
     }
 };
 
 // Analysis outputs q = 0 .. count-1 from windows w + 2q of N samples:
 //   s[q] = (((+0 + lo[N-1] w[2q]) + lo[N-2] w[2q+1]) + ...) + lo[0] w[2q+N-1]
-// and d[q] likewise with hi. Reads w[0 .. 2 count + N - 1) and, in the vector
-// loop, up to one sample further, which the caller guarantees is readable.
+// and d[q] likewise with hi. Reads w[0 .. 2 count + N - 2), the windows' samples;
+// the vector loop reads one sample past a vector's windows, never past the
+// last window.
 template <std::size_t B, std::size_t N, class T, class C>
 VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     using K = Pack<T, B>;
@@ -103,9 +130,15 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
             typename K::V as = K::splat(C(0)), ad = as;
 #pragma GCC unroll 22
             for (std::size_t t = 0; t < N; ++t) {
-                const typename K::V x = K::load_even(w + 2 * q + t);
+                typename K::V x;
+                if constexpr (K::by_halves) x = K::load_even_halves(w + 2 * q + t);
+                else x = K::load_even(w + 2 * q + t);
                 as = as + vlo[N - 1 - t] * x;
                 ad = ad + vhi[N - 1 - t] * x;
+            }
+            if constexpr (K::by_halves) {
+                as = K::in_order(as, std::make_index_sequence<K::L>{});
+                ad = K::in_order(ad, std::make_index_sequence<K::L>{});
             }
             K::store(s + q, as);
             K::store(d + q, ad);
