@@ -9,12 +9,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <span>
 #include <vector>
 
@@ -139,11 +141,120 @@ inline void free_zeroed_huge(void* p, std::size_t bytes) {
     ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
 }
 
+// Released large blocks (buffers and new arrays) are kept for the next
+// calls that need no more: iterative callers run the same transforms again
+// and again, and a fresh block each time costs the kernel's page faults and
+// the zeroing of its whole size on every call (and an unmapping that stops
+// every worker that touched it). Up to KEPT_BLOCKS blocks are kept, together
+// at most a quarter of the machine's memory; their pages are offered back to
+// the kernel (MADV_FREE): under memory pressure it reclaims them (they come
+// back as zero pages, faulted in again on use), otherwise they stay as they
+// were.
+namespace huge_keep_detail {
+
+// A kept block as one word, so that taking and keeping are single atomic
+// operations (no lock, which a fork could leave held): its address (a
+// multiple of HUGE_PAGE) plus its size in huge pages; 0 for none.
+inline constexpr std::size_t KEPT_BLOCKS = 4;
+inline std::atomic<std::uintptr_t> kept[KEPT_BLOCKS];
+inline constexpr std::uintptr_t PAGES_MASK = HUGE_PAGE - 1;
+
+inline void* block_of(std::uintptr_t w) { return reinterpret_cast<void*>(w & ~PAGES_MASK); }
+inline std::size_t size_of(std::uintptr_t w) { return (w & PAGES_MASK) * HUGE_PAGE; }
+
+inline std::size_t most_kept_bytes() {
+    static const std::size_t most = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        return pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 4
+                                     : std::size_t(0);
+    }();
+    return most;
+}
+
+}  // namespace huge_keep_detail
+
+// A block of at least `bytes` (rounded up to whole huge pages): the smallest
+// kept block that is large enough, whose contents are then unspecified, or
+// else fresh zero pages (allocate_zeroed_huge). Its size goes to `size` and
+// whether it is fresh to `fresh`; released with give_back_huge(p, size).
+inline void* take_huge(std::size_t bytes, std::size_t& size, bool& fresh) {
+    using namespace huge_keep_detail;
+    const std::size_t want = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::size_t best = KEPT_BLOCKS;
+        std::uintptr_t best_w = 0;
+        for (std::size_t i = 0; i < KEPT_BLOCKS; ++i) {
+            const std::uintptr_t w = kept[i].load();
+            if (w != 0 && size_of(w) >= want && (best_w == 0 || size_of(w) < size_of(best_w))) {
+                best = i;
+                best_w = w;
+            }
+        }
+        if (best_w == 0) break;
+        if (kept[best].compare_exchange_strong(best_w, 0)) {
+            size = size_of(best_w);
+            fresh = false;
+            return block_of(best_w);
+        }
+    }
+    size = want;
+    fresh = true;
+    return allocate_zeroed_huge(bytes);
+}
+
+// Keeps the block p of `size` bytes (from take_huge) for later calls: in a
+// free place, else in place of a smaller kept block (which is unmapped);
+// unmapped itself when all kept blocks are at least as large or it would
+// take the kept memory past its bound.
+inline void give_back_huge(void* p, std::size_t size) {
+    using namespace huge_keep_detail;
+    const std::size_t pages = size / HUGE_PAGE;
+    // The place of the smallest kept block (a free place counts as empty).
+    std::size_t total = size, smallest = 0;
+    std::uintptr_t smallest_w = kept[0].load();
+    for (std::size_t i = 0; i < KEPT_BLOCKS; ++i) {
+        const std::uintptr_t w = i == 0 ? smallest_w : kept[i].load();
+        total += size_of(w);
+        if (size_of(w) < size_of(smallest_w)) {
+            smallest = i;
+            smallest_w = w;
+        }
+    }
+    if (pages > PAGES_MASK || total - size_of(smallest_w) > most_kept_bytes() || size_of(smallest_w) >= size) {
+        free_zeroed_huge(p, size);
+        return;
+    }
+    ::madvise(p, size, MADV_FREE);  // a hint; failure only keeps the pages
+    const std::uintptr_t word = reinterpret_cast<std::uintptr_t>(p) | pages;
+    if (kept[smallest].compare_exchange_strong(smallest_w, word)) {
+        if (smallest_w != 0) free_zeroed_huge(block_of(smallest_w), size_of(smallest_w));
+        return;
+    }
+    free_zeroed_huge(p, size);  // another thread changed the place meanwhile
+}
+
+// A block of at least `bytes` whose first `bytes` are zero: take_huge, with
+// a kept block cleared by the workers in parallel (fresh pages are zero
+// already). Released with give_back_huge(p, size).
+inline void* take_zeroed_huge(std::size_t bytes, std::size_t& size) {
+    bool fresh = false;
+    void* p = take_huge(bytes, size, fresh);
+    if (!fresh) {
+        auto* c = static_cast<unsigned char*>(p);
+        pool::parallel_for_units((bytes + HUGE_PAGE - 1) / HUGE_PAGE, [&](std::uint64_t b, std::uint64_t e) {
+            const std::size_t from = b * HUGE_PAGE, to = std::min(bytes, e * HUGE_PAGE);
+            std::memset(c + from, 0, to - from);
+        });
+    }
+    return p;
+}
+
 // An uninitialised, 128-byte-aligned heap array of trivially copyable elements
 // (std::complex included), for buffers whose every element is written before
-// it is read. Buffers of several megabytes take huge-page memory whose pages
-// are faulted in by the workers up front (zeroed, which costs less than the
-// same faults taken one worker at a time inside a strided pass).
+// it is read. Buffers of several megabytes take huge-page memory: a kept
+// block of an earlier call when one is large enough (take_huge), else fresh
+// pages faulted in by the workers up front (zeroed, which costs less than
+// the same faults taken one worker at a time inside a strided pass).
 template <class T>
 class RawBuffer {
 public:
@@ -151,25 +262,27 @@ public:
         if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = count * sizeof(T);
         if (bytes == 0) return;
-        bytes_ = bytes;
-        data_ = static_cast<T*>(huge() ? allocate_zeroed_huge(bytes)
-                                       : ::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
+        if (bytes >= HUGE_BUFFER) {
+            bool fresh = false;
+            data_ = static_cast<T*>(take_huge(bytes, huge_size_, fresh));
+        } else {
+            data_ = static_cast<T*>(::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
+        }
     }
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
     ~RawBuffer() {
         if (data_ == nullptr) return;
-        if (huge()) free_zeroed_huge(data_, bytes_);
+        if (huge_size_ > 0) give_back_huge(data_, huge_size_);
         else ::operator delete(data_, std::align_val_t(SCRATCH_ALIGN));
     }
     T* get() const { return data_; }
 
 private:
     static constexpr std::size_t HUGE_BUFFER = std::size_t(8) << 20;
-    bool huge() const { return bytes_ >= HUGE_BUFFER; }
 
     T* data_ = nullptr;
-    std::size_t bytes_ = 0;
+    std::size_t huge_size_ = 0;  // the block's size when it is a huge one
 };
 
 }  // namespace vorl

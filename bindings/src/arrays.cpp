@@ -218,20 +218,23 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
         Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
         return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
     }
-    // A large array: fresh zero pages with a huge-page hint, first touched in
-    // parallel, owned by a capsule that becomes the array's base.
+    // A large array: a zeroed huge-page block (one kept from an earlier array
+    // or buffer, cleared in parallel, or fresh zero pages first touched in
+    // parallel), owned by a capsule that becomes the array's base and gives
+    // the block back when the array goes.
     void* data = nullptr;
-    run_detached([&] { data = allocate_zeroed_huge(bytes); });
-    // The capsule's context holds the size.
+    std::size_t size = 0;
+    run_detached([&] { data = take_zeroed_huge(bytes, size); });
+    // The capsule's context holds the block's size.
     PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) {
-        free_zeroed_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));
+        give_back_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));
     });
     if (capsule == nullptr) {
-        free_zeroed_huge(data, bytes);
+        give_back_huge(data, size);
         throw_py();
     }
     Ref owner = Ref::steal(capsule);
-    PyCapsule_SetContext(capsule, reinterpret_cast<void*>(static_cast<std::uintptr_t>(bytes)));
+    PyCapsule_SetContext(capsule, reinterpret_cast<void*>(static_cast<std::uintptr_t>(size)));
     Ref arr = checked(PyArray_New(&PyArray_Type, static_cast<int>(dims.size()), dims.data(), typenum, nullptr, data,
                                   0, NPY_ARRAY_CARRAY, nullptr));
     if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(arr.get()), owner.release()) != 0) throw_py();

@@ -11,6 +11,7 @@
 #include "iter.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
+#include "scratch.hpp"
 #include "utils.hpp"
 
 using namespace vorl;
@@ -325,4 +326,59 @@ TEST(Slices, RowMovesSmallAndStreamingSpans) {
         check_row_moves<std::complex<double>, 8, 2>(1030, 1100, 2, 1097, shift);
         check_row_moves<double, 2, 1>(1 << 17, 130, 1, 128, shift);  // rows narrower than a cache line
     }
+}
+
+// Kept large blocks: a request takes the smallest that covers it, or fresh
+// pages; a block given back takes a free place, else that of a smaller kept
+// block, else it is unmapped.
+TEST(Scratch, KeptHugeBlocks) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
+    std::size_t size = 0;
+    bool fresh = false;
+    // Takes every kept block, returning their sizes, smallest first.
+    auto drain = [&] {
+        std::vector<std::size_t> sizes;
+        for (;;) {
+            void* p = take_huge(HUGE_PAGE, size, fresh);
+            free_zeroed_huge(p, size);
+            if (fresh) return sizes;
+            sizes.push_back(size);
+        }
+    };
+    drain();  // whatever earlier tests left
+
+    void* a = take_huge(16 * MiB, size, fresh);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(size, 16 * MiB);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(a) % HUGE_PAGE, 0u);
+    static_cast<unsigned char*>(a)[size - 1] = 1;  // writable to its end
+    give_back_huge(a, size);
+    void* b = take_huge(9 * MiB, size, fresh);
+    EXPECT_EQ(b, a);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(size, 16 * MiB);
+
+    void* c = take_huge(40 * MiB - 5, size, fresh);  // nothing kept: fresh
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(size, 40 * MiB);
+    give_back_huge(b, 16 * MiB);
+    give_back_huge(c, 40 * MiB);
+    EXPECT_EQ(take_huge(20 * MiB, size, fresh), c);  // the only one large enough
+    EXPECT_EQ(take_huge(10 * MiB, size, fresh), b);
+    EXPECT_EQ(size, 16 * MiB);
+    give_back_huge(b, 16 * MiB);
+    give_back_huge(c, 40 * MiB);
+    EXPECT_EQ(take_huge(10 * MiB, size, fresh), b);  // the smallest that covers it
+    give_back_huge(b, 16 * MiB);
+
+    // All places full: a smaller block is unmapped, a larger one replaces the smallest.
+    drain();
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    for (std::size_t mib : {16, 4, 40, 6, 2, 64}) {
+        void* p = take_huge(mib * MiB, size, fresh);
+        ASSERT_TRUE(fresh);
+        blocks.push_back({p, size});
+    }
+    for (const auto& [p, bytes] : blocks) give_back_huge(p, bytes);  // 2 MiB: unmapped; 64 MiB: for the 4
+    EXPECT_EQ(drain(), (std::vector<std::size_t>{6 * MiB, 16 * MiB, 40 * MiB, 64 * MiB}));
 }
