@@ -149,7 +149,7 @@ inline void free_zeroed_huge(void* p, std::size_t bytes) {
 // at most a quarter of the machine's memory; their pages are offered back to
 // the kernel (MADV_FREE): under memory pressure it reclaims them (they come
 // back as zero pages, faulted in again on use), otherwise they stay as they
-// were.
+// were. A call that needs a block none of them covers unmaps them all.
 namespace huge_keep_detail {
 
 // A kept block as one word, so that taking and keeping are single atomic
@@ -175,8 +175,10 @@ inline std::size_t most_kept_bytes() {
 
 // A block of at least `bytes` (rounded up to whole huge pages): the smallest
 // kept block that is large enough, whose contents are then unspecified, or
-// else fresh zero pages (allocate_zeroed_huge). Its size goes to `size` and
-// whether it is fresh to `fresh`; released with give_back_huge(p, size).
+// else fresh zero pages (allocate_zeroed_huge), for which every kept block is
+// unmapped first, so that kept memory never adds to what a call maps anew.
+// Its size goes to `size` and whether it is fresh to `fresh`; released with
+// give_back_huge(p, size).
 inline void* take_huge(std::size_t bytes, std::size_t& size, bool& fresh) {
     using namespace huge_keep_detail;
     const std::size_t want = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -197,6 +199,8 @@ inline void* take_huge(std::size_t bytes, std::size_t& size, bool& fresh) {
             return block_of(best_w);
         }
     }
+    for (auto& k : kept)
+        if (const std::uintptr_t w = k.exchange(0)) free_zeroed_huge(block_of(w), size_of(w));
     size = want;
     fresh = true;
     return allocate_zeroed_huge(bytes);

@@ -381,4 +381,16 @@ TEST(Scratch, KeptHugeBlocks) {
     }
     for (const auto& [p, bytes] : blocks) give_back_huge(p, bytes);  // 2 MiB: unmapped; 64 MiB: for the 4
     EXPECT_EQ(drain(), (std::vector<std::size_t>{6 * MiB, 16 * MiB, 40 * MiB, 64 * MiB}));
+
+    // A request no kept block covers unmaps them all before taking fresh pages.
+    void* f = take_huge(16 * MiB, size, fresh);
+    void* g = take_huge(4 * MiB, size, fresh);
+    give_back_huge(f, 16 * MiB);
+    give_back_huge(g, 4 * MiB);
+    void* h = take_huge(32 * MiB, size, fresh);
+    EXPECT_TRUE(fresh);
+    void* i = take_huge(2 * MiB, size, fresh);
+    EXPECT_TRUE(fresh);
+    free_zeroed_huge(h, 32 * MiB);
+    free_zeroed_huge(i, 2 * MiB);
 }
