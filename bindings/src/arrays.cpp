@@ -206,7 +206,7 @@ namespace {
 constexpr std::size_t HUGE_ARRAY_BYTES = std::size_t(4) << 20;
 }  // namespace
 
-ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
+ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape, bool overwritten) {
     std::vector<npy_intp> dims(shape.size());
     for (std::size_t k = 0; k < shape.size(); ++k) dims[k] = static_cast<npy_intp>(shape[k]);
     const int typenum = elem_row(elem).npy;
@@ -218,13 +218,16 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape) {
         Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
         return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
     }
-    // A large array: a zeroed huge-page block (one kept from an earlier array
-    // or buffer, cleared in parallel, or fresh zero pages first touched in
-    // parallel), owned by a capsule that becomes the array's base and gives
-    // the block back when the array goes.
+    // A large array: a huge-page block (one kept from an earlier array or
+    // buffer, cleared in parallel unless the caller overwrites it whole, or
+    // fresh zero pages first touched in parallel), owned by a capsule that
+    // becomes the array's base and gives the block back when the array goes.
     void* data = nullptr;
     std::size_t size = 0;
-    run_detached([&] { data = take_zeroed_huge(bytes, size); });
+    run_detached([&] {
+        bool fresh = false;
+        data = overwritten ? take_huge(bytes, size, fresh) : take_zeroed_huge(bytes, size);
+    });
     // The capsule's context holds the block's size.
     PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) {
         give_back_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));

@@ -139,8 +139,10 @@ void check_output_layout(const ArrayBorrow& out);
 bool is_element_aligned(PyArrayObject* arr, std::size_t item_size, std::size_t alignment);
 
 // A new zero-filled C-order array of the element type (NumPy's error passes
-// unchanged), borrowed for writing.
-ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape);
+// unchanged), borrowed for writing. With `overwritten` (the caller writes
+// every element before anyone reads one) a large array's contents may be
+// left unspecified instead.
+ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape, bool overwritten = false);
 
 // An aligned C-order copy of `arr` (a new reference).
 Ref aligned_copy(PyArrayObject* arr);

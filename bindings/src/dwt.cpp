@@ -32,13 +32,15 @@ dwt::WaveletTransformPer<T> dwt_per_record(Wavelet w) {
     return t;
 }
 
-// A new zero-filled C-order output of a computed or requested shape. An extent
+// A new zero-filled C-order output of a computed or requested shape (of
+// unspecified contents when `overwritten`: the transform that follows writes
+// every element, as it must for an output array the caller gives). An extent
 // that NumPy cannot hold (above its largest index) gets NumPy's own error for
 // it; every other failure is NumPy's, unchanged.
-ArrayBorrow new_output_of_shape(Elem elem, std::span<const std::uint64_t> shape) {
+ArrayBorrow new_output_of_shape(Elem elem, std::span<const std::uint64_t> shape, bool overwritten) {
     for (std::uint64_t n : shape)
         if (n > static_cast<std::uint64_t>(NPY_MAX_INTP)) throw_error(PyExc_ValueError, "Maximum allowed dimension exceeded");
-    return new_output_array(elem, shape);
+    return new_output_array(elem, shape, overwritten);
 }
 
 // Writes zeros into every element of an output array, whatever its strides.
@@ -66,7 +68,7 @@ PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorr
         check_output_layout(*out);
     }
     const bool given = out.has_value();
-    ArrayBorrow output = given ? std::move(*out) : new_output_of_shape(elem_of<T>::value, expected);
+    ArrayBorrow output = given ? std::move(*out) : new_output_of_shape(elem_of<T>::value, expected, !x.empty());
     if (x.empty()) {
         // The transform of an empty signal: every coefficient is zero (a new
         // array already is).
@@ -93,7 +95,7 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
     for (std::uint64_t a : axis_list)
         if (a >= out_ndim) throw_error(PyExc_ValueError, AXIS_ERROR);
     ArrayBorrow output =
-        requested ? new_output_of_shape(elem_of<T>::value, *requested) : std::move(std::get<ArrayBorrow>(out));
+        requested ? new_output_of_shape(elem_of<T>::value, *requested, true) : std::move(std::get<ArrayBorrow>(out));
     const std::vector<std::uint64_t> out_shape = output.shape();
     if (level == 0) level = max_level_for_axes(width_of(w), out_shape, axis_list);
     const std::vector<std::uint64_t> expected = dwt_expanded_shape(out_shape, axis_list, level, w);

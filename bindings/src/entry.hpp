@@ -123,7 +123,9 @@ PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const 
                                                  format_shape(out_shape), format_shape(shape)));
         check_output_layout(*out);
     }
-    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape);
+    // The transform writes every element of a non-empty output, as it must
+    // for an output array the caller gives.
+    ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape, !x.empty());
     if (!x.empty()) transform_into<T, Op>(x, output, axis_list, level, make_record);
     return output.new_ref().release();
 }

@@ -1,0 +1,48 @@
+"""Large new arrays and workspaces reuse the memory of earlier ones, unless
+nothing fits: no result may depend on what that memory held. Each call below
+runs right after a large result full of NaN was dropped, and must give the
+same bits as the same call into a zeroed array of its own."""
+import numpy as np
+import pytest
+
+import _vorl_ext as m
+from support import random
+
+W = m.Wavelet
+SHAPE = (1100, 1000)  # 8.8 MB of float64: the large arrays' path
+SAME_SHAPE = [m.lwt, m.ilwt, m.lwt_adj, m.ilwt_adj, m.dwt_per, m.idwt_per, m.dwt_per_adj, m.idwt_per_adj]
+EXPANDING = [m.dwt, m.idwt_adj]
+CONTRACTING = [m.idwt, m.dwt_adj]
+CASES = [dict(level=2), dict(level=0), dict(level=1, axes=(1,)), dict(axes=()), dict(level=40, axes=(0,))]
+
+
+def bits(a):
+    return a.view(np.int64)
+
+
+def drop_nan_result():
+    r = m.lwt(W.Daubechies2, np.full((3000, 3000), np.nan))
+    del r
+
+
+@pytest.mark.parametrize("case", CASES, ids=str)
+@pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
+def test_new_results_do_not_depend_on_reused_memory(f, case):
+    x = random(SHAPE, np.float64, 29)
+    if f in CONTRACTING:
+        c = m.dwt(W.Daubechies2, x, **case)
+        drop_nan_result()
+        got = f(W.Daubechies2, c, SHAPE, **case)
+        want = f(W.Daubechies2, c, np.zeros(SHAPE), **case)
+    else:
+        drop_nan_result()
+        got = f(W.Daubechies2, x, **case)
+        want = f(W.Daubechies2, x, out=np.zeros(got.shape), **case)
+    np.testing.assert_array_equal(bits(got), bits(want))
+
+
+def test_coefficients_of_an_empty_signal_are_zero_in_reused_memory():
+    drop_nan_result()
+    r = m.dwt(W.Daubechies2, np.zeros((0, 700000)), axes=(0,), level=1)
+    assert r.nbytes >= 4 << 20
+    assert not r.any()
