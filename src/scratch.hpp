@@ -111,6 +111,9 @@ private:
 // huge pages.
 inline constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
 
+// `bytes` rounded up to whole huge pages: what a huge-page block of them maps.
+constexpr std::size_t whole_huge_pages(std::size_t bytes) { return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE; }
+
 // A zero-filled block of `bytes` for a new array or a large buffer: fresh
 // pages from the kernel (zero by definition), aligned to 2 MiB and offered
 // for huge pages, first touched by the pool's workers in parallel, one write
@@ -120,7 +123,7 @@ inline constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
 // first pass's strided writes. Released with free_zeroed_huge(p, bytes).
 inline void* allocate_zeroed_huge(std::size_t bytes) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    const std::size_t size = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t size = whole_huge_pages(bytes);
     const std::size_t span = size + HUGE_PAGE;
     void* m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
@@ -138,7 +141,7 @@ inline void* allocate_zeroed_huge(std::size_t bytes) {
     return p;
 }
 inline void free_zeroed_huge(void* p, std::size_t bytes) {
-    ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    ::munmap(p, whole_huge_pages(bytes));
 }
 
 // Released large blocks (buffers and new arrays) are kept for the next
@@ -173,15 +176,22 @@ inline std::size_t most_kept_bytes() {
 
 }  // namespace huge_keep_detail
 
-// A block of at least `bytes` (rounded up to whole huge pages): the smallest
-// kept block that is large enough, whose contents are then unspecified, or
-// else fresh zero pages (allocate_zeroed_huge), for which every kept block is
-// unmapped first, so that kept memory never adds to what a call maps anew.
-// Its size goes to `size` and whether it is fresh to `fresh`; released with
-// give_back_huge(p, size).
-inline void* take_huge(std::size_t bytes, std::size_t& size, bool& fresh) {
+// A huge-page block: its memory, its size (whole huge pages) and whether it
+// is fresh zero pages.
+struct HugeBlock {
+    void* data = nullptr;
+    std::size_t size = 0;
+    bool fresh = false;
+};
+
+// A block of at least `bytes`: the smallest kept block that is large enough,
+// whose contents are then unspecified, or else fresh zero pages
+// (allocate_zeroed_huge), for which every kept block is unmapped first, so
+// that kept memory never adds to what a call maps anew. Released with
+// give_back_huge(data, size).
+inline HugeBlock take_huge(std::size_t bytes) {
     using namespace huge_keep_detail;
-    const std::size_t want = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::size_t want = whole_huge_pages(bytes);
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::size_t best = KEPT_BLOCKS;
         std::uintptr_t best_w = 0;
@@ -193,17 +203,11 @@ inline void* take_huge(std::size_t bytes, std::size_t& size, bool& fresh) {
             }
         }
         if (best_w == 0) break;
-        if (kept[best].compare_exchange_strong(best_w, 0)) {
-            size = size_of(best_w);
-            fresh = false;
-            return block_of(best_w);
-        }
+        if (kept[best].compare_exchange_strong(best_w, 0)) return {block_of(best_w), size_of(best_w), false};
     }
     for (auto& k : kept)
         if (const std::uintptr_t w = k.exchange(0)) free_zeroed_huge(block_of(w), size_of(w));
-    size = want;
-    fresh = true;
-    return allocate_zeroed_huge(bytes);
+    return {allocate_zeroed_huge(bytes), want, true};
 }
 
 // Keeps the block p of `size` bytes (from take_huge) for later calls: in a
@@ -239,18 +243,17 @@ inline void give_back_huge(void* p, std::size_t size) {
 
 // A block of at least `bytes` whose first `bytes` are zero: take_huge, with
 // a kept block cleared by the workers in parallel (fresh pages are zero
-// already). Released with give_back_huge(p, size).
-inline void* take_zeroed_huge(std::size_t bytes, std::size_t& size) {
-    bool fresh = false;
-    void* p = take_huge(bytes, size, fresh);
-    if (!fresh) {
-        auto* c = static_cast<unsigned char*>(p);
-        pool::parallel_for_units((bytes + HUGE_PAGE - 1) / HUGE_PAGE, [&](std::uint64_t b, std::uint64_t e) {
-            const std::size_t from = b * HUGE_PAGE, to = std::min(bytes, e * HUGE_PAGE);
+// already).
+inline HugeBlock take_zeroed_huge(std::size_t bytes) {
+    const HugeBlock b = take_huge(bytes);
+    if (!b.fresh) {
+        auto* c = static_cast<unsigned char*>(b.data);
+        pool::parallel_for_units(whole_huge_pages(bytes) / HUGE_PAGE, [&](std::uint64_t first, std::uint64_t last) {
+            const std::size_t from = first * HUGE_PAGE, to = std::min(bytes, last * HUGE_PAGE);
             std::memset(c + from, 0, to - from);
         });
     }
-    return p;
+    return b;
 }
 
 // An uninitialised, 128-byte-aligned heap array of trivially copyable elements
@@ -267,8 +270,9 @@ public:
         const std::size_t bytes = count * sizeof(T);
         if (bytes == 0) return;
         if (bytes >= HUGE_BUFFER) {
-            bool fresh = false;
-            data_ = static_cast<T*>(take_huge(bytes, huge_size_, fresh));
+            const HugeBlock b = take_huge(bytes);
+            data_ = static_cast<T*>(b.data);
+            huge_size_ = b.size;
         } else {
             data_ = static_cast<T*>(::operator new(bytes, std::align_val_t(SCRATCH_ALIGN)));
         }

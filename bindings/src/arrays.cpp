@@ -222,12 +222,10 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape, bo
     // buffer, cleared in parallel unless the caller overwrites it whole, or
     // fresh zero pages first touched in parallel), owned by a capsule that
     // becomes the array's base and gives the block back when the array goes.
-    void* data = nullptr;
-    std::size_t size = 0;
-    run_detached([&] {
-        bool fresh = false;
-        data = overwritten ? take_huge(bytes, size, fresh) : take_zeroed_huge(bytes, size);
-    });
+    HugeBlock block;
+    run_detached([&] { block = overwritten ? take_huge(bytes) : take_zeroed_huge(bytes); });
+    void* const data = block.data;
+    const std::size_t size = block.size;
     // The capsule's context holds the block's size.
     PyObject* capsule = PyCapsule_New(data, nullptr, [](PyObject* c) {
         give_back_huge(PyCapsule_GetPointer(c, nullptr), reinterpret_cast<std::uintptr_t>(PyCapsule_GetContext(c)));

@@ -335,11 +335,18 @@ TEST(Scratch, KeptHugeBlocks) {
     constexpr std::size_t MiB = std::size_t(1) << 20;
     std::size_t size = 0;
     bool fresh = false;
+    // take_huge(bytes), its size and freshness into `size` and `fresh`.
+    auto take = [&](std::size_t bytes) {
+        const HugeBlock b = take_huge(bytes);
+        size = b.size;
+        fresh = b.fresh;
+        return b.data;
+    };
     // Takes every kept block, returning their sizes, smallest first.
     auto drain = [&] {
         std::vector<std::size_t> sizes;
         for (;;) {
-            void* p = take_huge(HUGE_PAGE, size, fresh);
+            void* p = take(HUGE_PAGE);
             free_zeroed_huge(p, size);
             if (fresh) return sizes;
             sizes.push_back(size);
@@ -347,35 +354,35 @@ TEST(Scratch, KeptHugeBlocks) {
     };
     drain();  // whatever earlier tests left
 
-    void* a = take_huge(16 * MiB, size, fresh);
+    void* a = take(16 * MiB);
     ASSERT_TRUE(fresh);
     ASSERT_EQ(size, 16 * MiB);
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(a) % HUGE_PAGE, 0u);
     static_cast<unsigned char*>(a)[size - 1] = 1;  // writable to its end
     give_back_huge(a, size);
-    void* b = take_huge(9 * MiB, size, fresh);
+    void* b = take(9 * MiB);
     EXPECT_EQ(b, a);
     EXPECT_FALSE(fresh);
     EXPECT_EQ(size, 16 * MiB);
 
-    void* c = take_huge(40 * MiB - 5, size, fresh);  // nothing kept: fresh
+    void* c = take(40 * MiB - 5);  // nothing kept: fresh
     ASSERT_TRUE(fresh);
     ASSERT_EQ(size, 40 * MiB);
     give_back_huge(b, 16 * MiB);
     give_back_huge(c, 40 * MiB);
-    EXPECT_EQ(take_huge(20 * MiB, size, fresh), c);  // the only one large enough
-    EXPECT_EQ(take_huge(10 * MiB, size, fresh), b);
+    EXPECT_EQ(take(20 * MiB), c);  // the only one large enough
+    EXPECT_EQ(take(10 * MiB), b);
     EXPECT_EQ(size, 16 * MiB);
     give_back_huge(b, 16 * MiB);
     give_back_huge(c, 40 * MiB);
-    EXPECT_EQ(take_huge(10 * MiB, size, fresh), b);  // the smallest that covers it
+    EXPECT_EQ(take(10 * MiB), b);  // the smallest that covers it
     give_back_huge(b, 16 * MiB);
 
     // All places full: a smaller block is unmapped, a larger one replaces the smallest.
     drain();
     std::vector<std::pair<void*, std::size_t>> blocks;
     for (std::size_t mib : {16, 4, 40, 6, 2, 64}) {
-        void* p = take_huge(mib * MiB, size, fresh);
+        void* p = take(mib * MiB);
         ASSERT_TRUE(fresh);
         blocks.push_back({p, size});
     }
@@ -383,13 +390,13 @@ TEST(Scratch, KeptHugeBlocks) {
     EXPECT_EQ(drain(), (std::vector<std::size_t>{6 * MiB, 16 * MiB, 40 * MiB, 64 * MiB}));
 
     // A request no kept block covers unmaps them all before taking fresh pages.
-    void* f = take_huge(16 * MiB, size, fresh);
-    void* g = take_huge(4 * MiB, size, fresh);
+    void* f = take(16 * MiB);
+    void* g = take(4 * MiB);
     give_back_huge(f, 16 * MiB);
     give_back_huge(g, 4 * MiB);
-    void* h = take_huge(32 * MiB, size, fresh);
+    void* h = take(32 * MiB);
     EXPECT_TRUE(fresh);
-    void* i = take_huge(2 * MiB, size, fresh);
+    void* i = take(2 * MiB);
     EXPECT_TRUE(fresh);
     free_zeroed_huge(h, 32 * MiB);
     free_zeroed_huge(i, 2 * MiB);

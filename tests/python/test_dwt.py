@@ -793,18 +793,6 @@ def test_contracting_functions_leave_x_unchanged():
     np.testing.assert_array_equal(c, keep)
 
 
-def test_contracting_functions_do_not_depend_on_their_workspace():
-    # A large workspace is kept for the next call: here one that left it
-    # full of NaN. Not a bit of the next result may change.
-    shape = (1200, 1100)
-    x = random(shape, np.float64, 23)
-    for f in CONTRACTING:
-        c = m.dwt(W.Daubechies4, x, level=2)
-        first = f(W.Daubechies4, c, shape, level=2)
-        f(W.Daubechies4, np.full_like(c, np.nan), shape, level=2)
-        again = f(W.Daubechies4, c, shape, level=2)
-        np.testing.assert_array_equal(again.view(np.int64), first.view(np.int64), err_msg=name(f))
-
 # --- empty and 0-d arrays, allocation failures ---------------------------------
 
 @pytest.mark.parametrize("dtype", DTYPES, ids=lambda d: np.dtype(d).name)

@@ -46,3 +46,16 @@ def test_coefficients_of_an_empty_signal_are_zero_in_reused_memory():
     r = m.dwt(W.Daubechies2, np.zeros((0, 700000)), axes=(0,), level=1)
     assert r.nbytes >= 4 << 20
     assert not r.any()
+
+
+@pytest.mark.parametrize("f", CONTRACTING, ids=lambda f: f.__name__)
+def test_contracting_functions_do_not_depend_on_their_workspace(f):
+    # A large workspace is kept for the next call: here one that left it
+    # full of NaN. Not a bit of the next result may change.
+    shape = (1200, 1100)
+    x = random(shape, np.float64, 23)
+    c = m.dwt(W.Daubechies4, x, level=2)
+    first = f(W.Daubechies4, c, shape, level=2)
+    f(W.Daubechies4, np.full_like(c, np.nan), shape, level=2)
+    again = f(W.Daubechies4, c, shape, level=2)
+    np.testing.assert_array_equal(bits(again), bits(first))
