@@ -129,12 +129,22 @@ private:
     std::uint64_t remaining_;
 };
 
-// One lane: its first element, length and stride (in elements).
+// Passes whose destination is at least this many bytes write its whole cache
+// lines with streaming stores: such an array is too large to stay in the
+// cache for the next pass anyway, and streaming spares the read of each line
+// before it is overwritten and the eviction of useful lines.
+inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
+
+// One lane: its first element, length and stride (in elements). `stream`:
+// the pass writing it writes too much to stay in the cache, so a contiguous
+// lane is written with streaming stores where it fills whole cache lines
+// (the same bits; the pass fences them before it ends).
 template <class T>
 struct Lane {
     T* ptr;
     std::uint64_t len;
     std::int64_t stride;
+    bool stream = false;
 
     T& operator[](std::uint64_t i) const { return ptr[static_cast<std::int64_t>(i) * stride]; }
 };
@@ -148,13 +158,14 @@ struct LaneChunk {
     std::uint64_t len;
     std::int64_t stride;
     std::size_t width = N;
+    bool stream = false;  // as for Lane: set on the destination of a large pass
 
     bool adjacent() const {
         for (std::size_t k = 1; k < width; ++k)
             if (offsets[k] != offsets[0] + static_cast<std::int64_t>(k)) return false;
         return true;
     }
-    Lane<T> lane(std::size_t k) const { return {base + offsets[k], len, stride}; }
+    Lane<T> lane(std::size_t k) const { return {base + offsets[k], len, stride, stream}; }
 };
 
 }  // namespace vorl

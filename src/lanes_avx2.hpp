@@ -33,8 +33,9 @@ VORL_AVX2_FN inline void split32(const unsigned char* src, unsigned char* e, uns
     _mm256_storeu_pd(reinterpret_cast<double*>(o), od);
 }
 
-// The inverse of split32.
-template <std::size_t B>
+// The inverse of split32; with Stream, dst starts a cache line and is written
+// with streaming stores.
+template <std::size_t B, bool Stream>
 VORL_AVX2_FN inline void merge32(const unsigned char* e, const unsigned char* o, unsigned char* dst) {
     const __m256d ev = _mm256_loadu_pd(reinterpret_cast<const double*>(e));
     const __m256d od = _mm256_loadu_pd(reinterpret_cast<const double*>(o));
@@ -50,8 +51,14 @@ VORL_AVX2_FN inline void merge32(const unsigned char* e, const unsigned char* o,
         lo = ev;
         hi = od;
     }
-    _mm256_storeu_pd(reinterpret_cast<double*>(dst), _mm256_permute2f128_pd(lo, hi, 0x20));
-    _mm256_storeu_pd(reinterpret_cast<double*>(dst + 32), _mm256_permute2f128_pd(lo, hi, 0x31));
+    auto* d = reinterpret_cast<double*>(dst);
+    if constexpr (Stream) {
+        _mm256_stream_pd(d, _mm256_permute2f128_pd(lo, hi, 0x20));
+        _mm256_stream_pd(d + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    } else {
+        _mm256_storeu_pd(d, _mm256_permute2f128_pd(lo, hi, 0x20));
+        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    }
 }
 
 // The first `pairs` even/odd pairs of p, in blocks of 32 bytes per band; returns
@@ -67,20 +74,21 @@ VORL_AVX2_FN std::size_t split_avx2(const void* p, void* evens, void* odds, std:
     return i;
 }
 
-template <std::size_t B>
+template <std::size_t B, bool Stream>
 VORL_AVX2_FN std::size_t merge_avx2(const void* evens, const void* odds, void* p, std::size_t pairs) {
     constexpr std::size_t PER = 32 / B;
     auto* d = static_cast<unsigned char*>(p);
     auto* e = static_cast<const unsigned char*>(evens);
     auto* o = static_cast<const unsigned char*>(odds);
     std::size_t i = 0;
-    for (; i + PER <= pairs; i += PER) merge32<B>(e + B * i, o + B * i, d + 2 * B * i);
+    for (; i + PER <= pairs; i += PER) merge32<B, Stream>(e + B * i, o + B * i, d + 2 * B * i);
     return i;
 }
 
 }  // namespace vorl::lanes_detail
 
 namespace vorl {
+
 
 namespace lanes_detail {
 template <class T>
@@ -99,16 +107,28 @@ void split_pairs(const T* p, T* evens, T* odds, std::size_t pairs) {
     }
 }
 
-// p[2i] = evens[i], p[2i+1] = odds[i] for i < pairs.
+// p[2i] = evens[i], p[2i+1] = odds[i] for i < pairs. With `stream` (a lane of
+// a large pass), the whole cache lines the AVX2 body writes go with streaming
+// stores when whole pairs reach a line boundary; the caller fences them.
 template <class T>
-void merge_pairs(const T* evens, const T* odds, T* p, std::size_t pairs) {
+void merge_pairs(const T* evens, const T* odds, T* p, std::size_t pairs, bool stream = false) {
     std::size_t i = 0;
-    if constexpr (lanes_detail::shuffled<T>)
-        if (process_body() == Body::Avx2) i = lanes_detail::merge_avx2<sizeof(T)>(evens, odds, p, pairs);
-    for (; i < pairs; ++i) {
+    auto pair = [&] {
         p[2 * i] = evens[i];
         p[2 * i + 1] = odds[i];
+    };
+    if constexpr (lanes_detail::shuffled<T>) {
+        if (process_body() == Body::Avx2) {
+            const std::size_t gap = (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
+            if (stream && gap % (2 * sizeof(T)) == 0) {
+                for (const std::size_t head = std::min(pairs, gap / (2 * sizeof(T))); i < head; ++i) pair();
+                i += lanes_detail::merge_avx2<sizeof(T), true>(evens + i, odds + i, p + 2 * i, pairs - i);
+            } else {
+                i = lanes_detail::merge_avx2<sizeof(T), false>(evens, odds, p, pairs);
+            }
+        }
     }
+    for (; i < pairs; ++i) pair();
 }
 
 }  // namespace vorl

@@ -37,15 +37,61 @@ inline bool far_apart(std::int64_t stride, std::size_t size) {
     return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
 }
 
-// Row moves whose rows span at least this many bytes of an array write whole
-// cache lines with streaming stores: such an array is too large to stay in
-// the cache for the next pass anyway, and streaming spares the read of each
-// line before it is overwritten and the eviction of useful lines.
-inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
-
-// Whether `rows` rows `pitch` elements of `elem` bytes apart span STREAM_SPAN.
+// Whether `rows` rows `pitch` elements of `elem` bytes apart span STREAM_SPAN:
+// row moves over such rows write their whole cache lines with streaming
+// stores.
 inline bool spans_stream(std::uint64_t rows, std::int64_t pitch, std::size_t elem) {
     return rows * static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * elem >= STREAM_SPAN;
+}
+
+namespace utils_detail {
+
+// Writes [d, d + bytes): the whole cache lines with streaming stores of the
+// 16-byte pieces piece(at) (at: the offset of the piece), the partial lines at
+// either end (shared with the neighbouring lanes) with ordinary stores via
+// edge(at, count).
+template <class Piece, class Edge>
+inline void stream_lines(unsigned char* d, std::size_t bytes, const Piece& piece, const Edge& edge) {
+    const std::size_t head = std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);
+    edge(0, head);
+    std::size_t at = head;
+    for (; at + 64 <= bytes; at += 64)
+        for (std::size_t q = 0; q < 64; q += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q), piece(at + q));
+    edge(at, bytes - at);
+}
+
+}  // namespace utils_detail
+
+// dst[0, bytes) = src[0, bytes): the whole cache lines with streaming stores,
+// the partial lines at either end with ordinary ones. The caller fences the
+// streaming stores before the memory is handed on.
+inline void stream_row(void* dst, const void* src, std::size_t bytes) {
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    utils_detail::stream_lines(
+        d, bytes, [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); },
+        [&](std::size_t at, std::size_t count) { std::memcpy(d + at, s + at, count); });
+}
+
+// dst[0, bytes) = zero bytes (+0.0 of every element type), as stream_row.
+inline void stream_zero(void* dst, std::size_t bytes) {
+    auto* d = static_cast<unsigned char*>(dst);
+    utils_detail::stream_lines(
+        d, bytes, [](std::size_t) { return _mm_setzero_si128(); },
+        [&](std::size_t at, std::size_t count) { std::memset(d + at, 0, count); });
+}
+
+// lane[0, len) = [in | zeros], `in` at its start: contiguous lanes of a large
+// pass (lane.stream) with streaming stores.
+template <class T>
+void put_contiguous(const Lane<T>& lane, std::span<const T> in, std::uint64_t len) {
+    if (lane.stream) {
+        stream_row(lane.ptr, in.data(), in.size() * sizeof(T));
+        stream_zero(lane.ptr + in.size(), (len - in.size()) * sizeof(T));
+        return;
+    }
+    std::copy(in.begin(), in.end(), lane.ptr);
+    std::fill(lane.ptr + in.size(), lane.ptr + len, T{});
 }
 
 // lane = [first | zeros | second]
@@ -54,9 +100,8 @@ void slice_stack(std::span<const T> first, std::span<const T> second, const Lane
     const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
     if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
     if (lane.stride == 1) {
-        std::copy(first.begin(), first.end(), lane.ptr);
-        std::fill(lane.ptr + nf, lane.ptr + (n - ns), T{});
-        std::copy(second.begin(), second.end(), lane.ptr + (n - ns));
+        put_contiguous(lane, first, n - ns);
+        put_contiguous(Lane<T>{lane.ptr + (n - ns), ns, 1, lane.stream}, second, ns);
         return;
     }
     for (std::uint64_t k = 0; k < nf; ++k) lane[k] = first[k];
@@ -111,7 +156,7 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
     VORL_ASSERT_EQ(n / 2, no);
     VORL_ASSERT_EQ(no + n % 2, ne);
     if (lane.stride == 1) {
-        merge_pairs<T>(evens.data(), odds.data(), lane.ptr, no);
+        merge_pairs<T>(evens.data(), odds.data(), lane.ptr, no, lane.stream);
     } else {
         for (std::uint64_t i = 0; i < no; ++i) {
             lane[2 * i] = evens[i];
@@ -169,23 +214,6 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
     });
 }
 
-// dst[0, bytes) = src[0, bytes): the whole cache lines with streaming stores,
-// the partial lines at either end (shared with the neighbouring lanes) with
-// ordinary ones. The caller fences the streaming stores before the memory is
-// handed on.
-inline void stream_row(void* dst, const void* src, std::size_t bytes) {
-    auto* d = static_cast<unsigned char*>(dst);
-    const auto* s = static_cast<const unsigned char*>(src);
-    const std::size_t head = std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);
-    std::memcpy(d, s, head);
-    std::size_t at = head;
-    for (; at + 64 <= bytes; at += 64)
-        for (std::size_t q = 0; q < 64; q += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + q)));
-    std::memcpy(d + at, s + at, bytes - at);
-}
-
 template <std::size_t Ways, class T, std::size_t N>
 void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>& lanes, std::uint64_t first,
                   std::uint64_t count) {
@@ -228,8 +256,7 @@ void write_lane(std::span<const T> in, const Lane<T>& lane) {
     if (lane.len < in.size())
         VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", in.size(), lane.len);
     if (lane.stride == 1) {
-        std::copy(in.begin(), in.end(), lane.ptr);
-        std::fill(lane.ptr + in.size(), lane.ptr + lane.len, T{});
+        put_contiguous(lane, in, lane.len);
         return;
     }
     for (std::uint64_t k = 0; k < in.size(); ++k) lane[k] = in[k];

@@ -18,6 +18,7 @@
 #include "dwt/block.hpp"
 #include "dwt/dispatch.hpp"
 #include "iter.hpp"
+#include "pool.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
 
@@ -33,6 +34,15 @@ struct ConvPass {
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
 
+    // A streamed destination lane (a large pass) of at least this many bytes
+    // is written through the scratch and copied out with streaming stores
+    // when the pass has several workers, whose kernels together wait on
+    // memory. Shorter lanes have too few whole cache lines to repay the copy,
+    // and a single worker's kernels are bound by their arithmetic, which
+    // ordinary stores in place overlap (a burst of streaming stores after
+    // the lane would not): those lanes are written in place.
+    static constexpr std::uint64_t stream_lane_bytes = 4096;
+
     // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
     // chunk moves is whole cache lines of an aligned array.
     static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
@@ -46,6 +56,7 @@ struct ConvPass {
     struct Scratch {
         ScratchSet<T> set;
         Lengths l;
+        bool many_workers;
     };
 
     // For up to `lanes` lanes: the signal (n samples each), the approximations
@@ -58,7 +69,8 @@ struct ConvPass {
     static Scratch scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
         return {ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
                               ScratchFill::Unset),
-                {n, ns, nd}};
+                {n, ns, nd},
+                pool::thread_count() > 1};
     }
 
     static void stack_check(std::uint64_t nf, std::uint64_t ns, std::uint64_t len) {
@@ -155,6 +167,10 @@ private:
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
     }
 
+    static bool streamed(const Scratch& scratch, const Lane<T>& lane) {
+        return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= stream_lane_bytes;
+    }
+
     // Whether n1 elements at p1 and n2 elements at p2 share memory.
     static bool overlap(const T* p1, std::uint64_t n1, const T* p2, std::uint64_t n2) {
         const auto a = reinterpret_cast<std::uintptr_t>(p1), b = reinterpret_cast<std::uintptr_t>(p2);
@@ -163,7 +179,8 @@ private:
 
     // A lane on its own: the operation reads a contiguous source lane where it
     // lies and writes a contiguous destination lane in place when that does
-    // not overwrite what it reads; other lanes go through the scratch.
+    // not overwrite what it reads and is not streamed; other lanes go through
+    // the scratch, and a lane of a large pass leaves it with streaming stores.
     template <class S>
     void analysis_lane(const Scratch& scratch, const Lengths& l, const Lane<S>& src, const Lane<T>& dst) const {
         std::span<const T> x(src.ptr, l.n);
@@ -171,7 +188,7 @@ private:
             read_lane(src, front(scratch, 0, l.n));
             x = front(scratch, 0, l.n);
         }
-        if (dst.stride == 1 && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
+        if (dst.stride == 1 && !streamed(scratch, dst) && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
             analyse(x, std::span<T>(dst.ptr, l.ns), std::span<T>(dst.ptr + (dst.len - l.nd), l.nd));
             std::fill(dst.ptr + l.ns, dst.ptr + (dst.len - l.nd), T{});
             return;
@@ -195,7 +212,8 @@ private:
             for (std::uint64_t i = 0; i < l.nd; ++i) buf[i] = trail[trail.len - l.nd + i];
             d = buf;
         }
-        if (lane.stride == 1 && !overlap(s.data(), l.ns, lane.ptr, l.n) && !overlap(d.data(), l.nd, lane.ptr, l.n)) {
+        if (lane.stride == 1 && !streamed(scratch, lane) && !overlap(s.data(), l.ns, lane.ptr, l.n) &&
+            !overlap(d.data(), l.nd, lane.ptr, l.n)) {
             synthesise(s, d, std::span<T>(lane.ptr, l.n));
             std::fill(lane.ptr + l.n, lane.ptr + lane.len, T{});
             return;

@@ -7,7 +7,8 @@
 // the rows of a piece of adjacent lanes are whole cache lines; then pieces of
 // N lanes (N/2 in a pass of few lanes shared among the workers), and the
 // rest. Which lanes share a piece never changes a result: every form of a
-// pass gives each lane the same bits.
+// pass gives each lane the same bits. The destination chunks of a large pass
+// that reads other memory are marked for streaming stores (LaneChunk::stream).
 // A pass may walk several blocks of equal shape in step (input and output):
 // lane k of one is always handled together with lane k of the others; the
 // last block is the destination.
@@ -20,6 +21,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "iter.hpp"
 #include "pool.hpp"
@@ -105,6 +108,28 @@ std::uint64_t head_lanes(const P* first, std::int64_t step, std::uint64_t row_la
     return ((align - mis) % align) / size;
 }
 
+// The bytes [lo, hi) a block's lanes touch.
+struct ByteRange {
+    std::uintptr_t lo, hi;
+    bool overlaps(const ByteRange& o) const { return lo < o.hi && o.lo < hi; }
+};
+
+template <class P>
+ByteRange byte_range(const LaneSide<P>& side) {
+    const ArrayInfo& info = *side.info;
+    std::int64_t lo = 0, hi = 0;
+    auto extend = [&](std::uint64_t extent, std::int64_t stride) {
+        if (extent == 0) return;
+        const std::int64_t reach = static_cast<std::int64_t>(extent - 1) * stride;
+        (reach < 0 ? lo : hi) += reach;
+    };
+    extend(info.lane_len, info.lane_stride);
+    for (std::size_t d = 0; d < info.lane_shape.size(); ++d) extend(info.lane_shape[d], info.lane_strides[d]);
+    const auto base = reinterpret_cast<std::uintptr_t>(side.data);
+    return {base + static_cast<std::uintptr_t>(lo * static_cast<std::int64_t>(sizeof(P))),
+            base + static_cast<std::uintptr_t>((hi + 1) * static_cast<std::int64_t>(sizeof(P)))};
+}
+
 }  // namespace parallel_detail
 
 // Runs a pass over the lanes of one or more blocks of equal lane structure.
@@ -132,6 +157,16 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
     if constexpr (N * sizeof(*dst_first) >= 128)
         if (!serial && !pool::inline_runs() && r.rows * ((r.row_lanes + N - 1) / N) < parallel_detail::MIN_PIECES)
             piece = N / 2;
+    // A destination too large to stay in the cache for the next pass, written
+    // from other memory: its contiguous lanes are written with streaming
+    // stores, fenced at the end of every piece of work. A pass that reads
+    // what it writes has those lines in the cache already; it keeps ordinary
+    // stores.
+    const auto dst_side = std::get<M - 1>(std::tuple{sides...});
+    const auto dst_range = parallel_detail::byte_range(dst_side);
+    bool stream = M >= 2 && lanes * dst_side.info->lane_len * sizeof(*dst_first) >= STREAM_SPAN;
+    std::size_t side_index = 0;
+    ((stream = stream && (++side_index == M || !parallel_detail::byte_range(sides).overlaps(dst_range))), ...);
     const std::uint64_t head = parallel_detail::head_lanes<N>(dst_first, r.step[M - 1], r.row_lanes);
     const std::uint64_t per_row = (head > 0 ? 1 : 0) + (r.row_lanes - head + piece - 1) / piece;
     const std::size_t widest = static_cast<std::size_t>(std::min<std::uint64_t>(piece, r.row_lanes));
@@ -151,16 +186,18 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
                 const std::uint64_t first = p == 0 ? 0 : head > 0 ? head + (p - 1) * piece : p * piece;
                 const std::uint64_t width =
                     p == 0 && head > 0 ? head : std::min<std::uint64_t>(piece, r.row_lanes - first);
-                auto chunk = [&](const auto& side, std::int64_t row_at, std::int64_t step) {
+                auto chunk = [&](const auto& side, std::int64_t row_at, std::int64_t step, bool is_dst) {
                     using C = LaneChunk<std::remove_pointer_t<decltype(side.data)>, N>;
-                    C c{side.data, {}, side.info->lane_len, side.info->lane_stride, static_cast<std::size_t>(width)};
+                    C c{side.data, {}, side.info->lane_len, side.info->lane_stride, static_cast<std::size_t>(width),
+                        is_dst && stream};
                     for (std::size_t k = 0; k < c.width; ++k)
                         c.offsets[k] = row_at + static_cast<std::int64_t>(first + k) * step;
                     return c;
                 };
-                body(scratch, chunk(sides, at[I], r.step[I])...);
+                body(scratch, chunk(sides, at[I], r.step[I], I == M - 1)...);
             }
         }(std::index_sequence_for<P...>{});
+        if (stream) _mm_sfence();
     }, serial);
 }
 

@@ -279,6 +279,46 @@ TEST(Slices, SplitAndMergePairsEveryElementSize) {
     check(short{});
 }
 
+// Lanes of a large pass go out with streaming stores where they fill whole
+// cache lines, the partial lines with ordinary ones: every writer of a
+// contiguous lane leaves the same bits, and touches nothing else, whatever
+// the lane's offset from a cache line and its length.
+TEST(Slices, StreamedLanesMatchOrdinaryStores) {
+    auto check = [&]<class T>(T) {
+        constexpr std::size_t cap = 400;
+        std::vector<T> a(cap + 64), b(cap + 64), e(cap), o(cap);
+        for (std::size_t i = 0; i < cap; ++i) {
+            e[i] = T(i + 1);
+            o[i] = T(-double(i) - 1);
+        }
+        auto at = [](std::vector<T>& v, std::size_t shift) {
+            auto p = reinterpret_cast<std::uintptr_t>(v.data());
+            return reinterpret_cast<T*>(p + (64 - p % 64) % 64) + shift;
+        };
+        auto same = [&](auto write, const char* what, std::size_t shift, std::size_t n) {
+            std::fill(a.begin(), a.end(), T(7));
+            std::fill(b.begin(), b.end(), T(7));
+            write(Lane<T>{at(a, shift), n, 1, true});
+            write(Lane<T>{at(b, shift), n, 1, false});
+            ASSERT_TRUE(std::equal(at(a, 0), at(a, 0) + cap, at(b, 0))) << what << " " << sizeof(T) << " " << shift << " " << n;
+        };
+        for (std::size_t shift = 0; shift < 20; ++shift)
+            for (std::size_t n : {0u, 1u, 5u, 16u, 33u, 64u, 129u, 300u}) {
+                const std::size_t nf = n / 3, ns = n / 4;
+                same([&](const Lane<T>& l) { slice_stack<T>(std::span(e).first(nf), std::span(o).first(ns), l); },
+                     "stack", shift, n);
+                same([&](const Lane<T>& l) { slice_interleave<T>(std::span(e).first(n - n / 2), std::span(o).first(n / 2), l); },
+                     "interleave", shift, n);
+                same([&](const Lane<T>& l) { write_lane<T>(std::span(e).first(nf), l); }, "write", shift, n);
+            }
+        _mm_sfence();
+    };
+    check(float{});
+    check(double{});
+    check(std::complex<float>{});
+    check(std::complex<double>{});
+}
+
 namespace {
 
 // Rows [first, first + count) of N adjacent lanes starting `shift` elements

@@ -1,0 +1,43 @@
+"""A pass that writes 16 MiB or more writes its contiguous lanes with
+streaming stores, and through a scratch lane where it would otherwise write in
+place. Along the last axis every row is transformed on its own, so the rows of
+a large call must have the bits of the same rows transformed in calls small
+enough to take ordinary stores. Rows of an odd length start at every offset
+from a cache line."""
+import numpy as np
+import pytest
+
+import _vorl_ext as m
+from support import random
+
+W = m.Wavelet
+COLS = 1001
+CHUNKS = 8  # each chunk's passes write about 2 MiB
+SAME_SHAPE = [m.lwt, m.ilwt, m.lwt_adj, m.ilwt_adj, m.dwt_per, m.idwt_per, m.dwt_per_adj, m.idwt_per_adj]
+EXPANDING = [m.dwt, m.idwt_adj]
+CONTRACTING = [m.idwt, m.dwt_adj]
+
+
+def bits(a):
+    return a.view(np.uint8)
+
+
+def call(f, w, x, rows):
+    if f in CONTRACTING:
+        return f(w, x, (rows, COLS), level=2, axes=(1,))
+    return f(w, x, level=2, axes=(1,))
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex128], ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
+def test_large_passes_give_the_bits_of_small_ones(f, dtype):
+    w = W.Daubechies4
+    rows = CHUNKS * -(-(17 << 20) // (CHUNKS * COLS * np.dtype(dtype).itemsize))
+    x = random((rows, COLS), dtype, 41)
+    if f in CONTRACTING:
+        x = m.dwt(w, x, level=2, axes=(1,))
+    whole = call(f, w, x, rows)
+    assert whole.nbytes >= 16 << 20
+    step = rows // CHUNKS
+    parts = [call(f, w, x[i:i + step], step) for i in range(0, rows, step)]
+    np.testing.assert_array_equal(bits(whole), bits(np.concatenate(parts)))
