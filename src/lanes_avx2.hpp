@@ -85,10 +85,46 @@ VORL_AVX2_FN std::size_t merge_avx2(const void* evens, const void* odds, void* p
     return i;
 }
 
+// Copies the whole 64-byte pieces of [s, s + bytes) to d, front to back;
+// returns how many bytes it copied.
+VORL_AVX2_FN inline std::size_t copy_avx2(const unsigned char* s, unsigned char* d, std::size_t bytes) {
+    std::size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at + 32), b);
+    }
+    return at;
+}
+inline std::size_t copy_base(const unsigned char* s, unsigned char* d, std::size_t bytes) {
+    std::size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        __m128i v[4];
+        for (std::size_t q = 0; q < 4; ++q) v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at + 16 * q));
+        for (std::size_t q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at + 16 * q), v[q]);
+    }
+    return at;
+}
+
 }  // namespace vorl::lanes_detail
 
 namespace vorl {
 
+// dst[0, n) = src[0, n), front to back (dst may lie before src, or be src).
+// Lanes are copied with this rather than memcpy: the C library copies runs of
+// one to two KiB whose ends lie equally far into their pages (as lanes of
+// arrays allocated alike do) back to front, which from memory runs at well
+// under half the speed here.
+template <class T>
+void copy_run(const T* src, std::size_t n, T* dst) {
+    const std::size_t bytes = n * sizeof(T);
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    const std::size_t at =
+        process_body() == Body::Avx2 ? lanes_detail::copy_avx2(s, d, bytes) : lanes_detail::copy_base(s, d, bytes);
+    std::memmove(d + at, s + at, bytes - at);
+}
 
 namespace lanes_detail {
 template <class T>

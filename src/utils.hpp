@@ -90,7 +90,7 @@ void put_contiguous(const Lane<T>& lane, std::span<const T> in, std::uint64_t le
         stream_zero(lane.ptr + in.size(), (len - in.size()) * sizeof(T));
         return;
     }
-    std::copy(in.begin(), in.end(), lane.ptr);
+    copy_run(in.data(), in.size(), lane.ptr);
     std::fill(lane.ptr + in.size(), lane.ptr + len, T{});
 }
 
@@ -116,10 +116,10 @@ void slice_unstack(const Lane<L>& lead, const Lane<H>& trail, std::span<T> first
     const std::uint64_t nf = first.size(), ns = second.size(), n = trail.len;
     if (lead.len < nf || n < ns)
         VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
-    if (lead.stride == 1) std::copy(lead.ptr, lead.ptr + nf, first.begin());
+    if (lead.stride == 1) copy_run<T>(lead.ptr, nf, first.data());
     else
         for (std::uint64_t k = 0; k < nf; ++k) first[k] = lead[k];
-    if (trail.stride == 1) std::copy(trail.ptr + (n - ns), trail.ptr + n, second.begin());
+    if (trail.stride == 1) copy_run<T>(trail.ptr + (n - ns), ns, second.data());
     else
         for (std::uint64_t k = 0; k < ns; ++k) second[k] = trail[n - ns + k];
 }
@@ -247,7 +247,7 @@ template <class L, class T>
 void read_lane(const Lane<L>& lane, std::span<T> out) {
     if (lane.len < out.size())
         VORL_ABORT("Output slice with length {} too long for strided slice with length {}.", out.size(), lane.len);
-    if (lane.stride == 1) std::copy(lane.ptr, lane.ptr + out.size(), out.begin());
+    if (lane.stride == 1) copy_run<T>(lane.ptr, out.size(), out.data());
     else
         for (std::uint64_t k = 0; k < out.size(); ++k) out[k] = lane[k];
 }

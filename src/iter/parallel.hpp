@@ -25,6 +25,7 @@
 #include <emmintrin.h>
 
 #include "iter.hpp"
+#include "lanes_avx2.hpp"
 #include "pool.hpp"
 
 namespace vorl {
@@ -205,7 +206,7 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
 template <class T>
 void copy_lane(const Lane<T>& d, const Lane<const T>& s) {
     if (d.stride == 1 && s.stride == 1) {
-        std::copy(s.ptr, s.ptr + d.len, d.ptr);
+        copy_run(s.ptr, d.len, d.ptr);
         return;
     }
     const T* sp = s.ptr;

@@ -279,6 +279,26 @@ TEST(Slices, SplitAndMergePairsEveryElementSize) {
     check(short{});
 }
 
+// Lane copies move every element whole, whatever the length (whole 64-byte
+// pieces and the rest) and the offsets, and write nothing past the run; a
+// run copied onto itself or to an earlier overlapping place stays right.
+TEST(Slices, CopyRunEveryLengthAndOffset) {
+    std::vector<std::uint16_t> src(300), dst(320);
+    std::iota(src.begin(), src.end(), std::uint16_t{1});
+    for (std::size_t n = 0; n <= 140; ++n)
+        for (std::size_t shift = 0; shift < 5; ++shift) {
+            std::fill(dst.begin(), dst.end(), std::uint16_t{0});
+            copy_run(src.data() + shift, n, dst.data() + 2 * shift);
+            for (std::size_t i = 0; i < dst.size(); ++i)
+                ASSERT_EQ(dst[i], i >= 2 * shift && i < 2 * shift + n ? src[shift + i - 2 * shift] : 0) << n << " " << shift;
+        }
+    std::vector<std::uint16_t> x = src;
+    copy_run(x.data(), x.size(), x.data());
+    EXPECT_EQ(x, src);
+    copy_run(x.data() + 7, 200, x.data());
+    EXPECT_TRUE(std::equal(x.begin(), x.begin() + 200, src.begin() + 7));
+}
+
 // Lanes of a large pass go out with streaming stores where they fill whole
 // cache lines, the partial lines with ordinary ones: every writer of a
 // contiguous lane leaves the same bits, and touches nothing else, whatever
