@@ -141,31 +141,48 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
             passes.push_back(a);
             blocks.push_back(block);
         }
+        // Along the axis of an earlier pass of the level, the lanes at the
+        // indices between its two bands hold zeros, and a pass turns a lane of
+        // zeros into zeros (every output is a sum of zero products that
+        // starts at +0.0): such lanes are cleared instead of transformed.
+        auto gaps_before = [&](std::size_t k) {
+            std::vector<Gap> gaps;
+            for (std::size_t b = 0; b < k; ++b) {
+                const std::uint64_t e = passes[b];
+                if (p.region[e] > 2 * p.m[e]) gaps.push_back({e, p.m[e], p.region[e] - p.m[e]});
+            }
+            return gaps;
+        };
         for (const PassGroup& g : pass_groups<T>(output.strides, blocks.back(), passes, 0)) {
-            // The group's passes over `in` and `out`, the blocks' boxes at
-            // `start` of extent 1 along `axis` when by slabs.
-            auto run = [&](const ArrayView<const T>& in, const ArrayView<T>& out, std::uint64_t axis,
-                           bool reads_input) {
-                std::vector<std::uint64_t> in_box = in_shape, box;
-                if (axis < in_box.size()) in_box[axis] = 1;
+            // The group's passes over the blocks' boxes at `corner`, of extent 1
+            // along `axis` when by slabs.
+            auto run = [&](const std::vector<std::uint64_t>& corner, std::uint64_t axis, bool reads_input) {
                 for (std::size_t k = g.first; k < g.last; ++k) {
                     const std::uint64_t a = passes[k], n = p.n[a], m = p.m[a];
-                    box = blocks[k];
+                    auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); };
+                    std::vector<std::uint64_t> box = blocks[k];
                     if (axis < box.size()) box[axis] = 1;
-                    run_analysis_pass<T>(
-                        pass, [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); },
-                        reads_input ? &in : nullptr, in_box, out, box, a);
-                    reads_input = false;
+                    if (reads_input) {
+                        std::vector<std::uint64_t> in_box = in_shape;
+                        if (axis < in_box.size()) in_box[axis] = 1;
+                        const ArrayView<const T> in = sub_view(input, corner, in_box);
+                        run_analysis_pass<T>(pass, make_scratch, &in, in_box, sub_view(output, corner, box), box, a);
+                        reads_input = false;
+                        continue;
+                    }
+                    const std::vector<Gap> zero_gaps = gaps_before(k);
+                    split_at_gaps(corner, box, zero_gaps, [&](const auto& start, const auto& extent, bool in_gap) {
+                        const ArrayView<T> part = sub_view(output, start, extent);
+                        if (in_gap) fill_zero(part);
+                        else run_analysis_pass<T>(pass, make_scratch, nullptr, extent, part, extent, a);
+                    });
                 }
             };
             if (g.by_slabs) {
-                for_each_slab(blocks[g.first], g.axis, [&](const auto& start, const auto&) {
-                    std::vector<std::uint64_t> in_extent = input.shape, out_extent = output.shape;
-                    in_extent[g.axis] = out_extent[g.axis] = 1;
-                    run(sub_view(input, start, in_extent), sub_view(output, start, out_extent), g.axis, first);
-                });
+                for_each_slab(blocks[g.first], g.axis,
+                              [&](const auto& start, const auto&) { run(start, g.axis, first); });
             } else {
-                run(input, output, in_shape.size(), first);
+                run(std::vector<std::uint64_t>(out_shape.size(), 0), out_shape.size(), first);
             }
             first = false;
         }
@@ -230,12 +247,20 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         const SynthesisBands bands{a, m, r - m, m, n};
         const ArrayView<T>& dst = i + 1 == steps.size() ? output : workspace;
         auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); };
+        // The level's later steps read only the two bands of their axes: the
+        // lanes at the indices between them go unsynthesised.
+        std::vector<Gap> unread;
+        for (std::size_t k = i + 1; k < steps.size() && !steps[k].first; ++k) {
+            const std::uint64_t e = steps[k].axis;
+            if (p.region[e] > 2 * p.m[e]) unread.push_back({e, p.m[e], p.region[e] - p.m[e]});
+        }
         if (s.first) {
             const std::vector<std::uint64_t>* done = s.level + 1 < plan.size() ? &plan[s.level + 1].n : nullptr;
-            run_first_synthesis_pass<T>(pass, make_scratch, input, workspace.as_const(), dst, s.block, done, bands);
+            run_first_synthesis_pass<T>(pass, make_scratch, input, workspace.as_const(), dst, s.block, done, bands,
+                                        unread);
         } else {
             run_synthesis_pass<T>(pass, make_scratch, workspace.as_const(), workspace.as_const(), dst, start, extent,
-                                  bands);
+                                  bands, unread);
         }
     };
     // A level's steps as groups; its first step reads the input and never

@@ -128,6 +128,34 @@ std::vector<PassGroup> pass_groups(const std::vector<std::int64_t>& strides, con
     return groups;
 }
 
+// A stretch [lo, hi) of the indices along `axis` that a pass need not
+// transform: a zero gap between the bands of a level.
+struct Gap {
+    std::uint64_t axis, lo, hi;
+};
+
+// Calls f(start, extent, in_gap) for the pieces that tile the box at `start`
+// of extents `extent` when it is cut along each gap's axis at the gap's ends;
+// in_gap tells whether the piece lies inside some gap. Empty pieces are left
+// out; without gaps the box is the one piece.
+template <class F>
+void split_at_gaps(std::vector<std::uint64_t> start, std::vector<std::uint64_t> extent, std::span<const Gap> gaps,
+                   const F& f, bool in_gap = false) {
+    if (gaps.empty()) {
+        f(start, extent, in_gap);
+        return;
+    }
+    const Gap& g = gaps.front();
+    const std::uint64_t s = start[g.axis], e = s + extent[g.axis];
+    const std::uint64_t cuts[4] = {s, std::clamp(g.lo, s, e), std::clamp(g.hi, s, e), e};
+    for (int piece = 0; piece < 3; ++piece) {
+        if (cuts[piece + 1] <= cuts[piece]) continue;
+        start[g.axis] = cuts[piece];
+        extent[g.axis] = cuts[piece + 1] - cuts[piece];
+        split_at_gaps(start, extent, gaps.subspan(1), f, in_gap || piece == 1);
+    }
+}
+
 // Calls f(start, extent) for every slab of `block` along `axis` (start and
 // extent of the slab's box), the slabs shared among the workers and every
 // run inside a slab kept on its worker.
@@ -204,15 +232,23 @@ struct SynthesisBands {
 // One synthesis pass over the lanes of the box at corner `start` with extents
 // `extent` (extent[axis] unused): the leading bands read from `lead_src`, the
 // trailing bands from `trail_src`, the results written to `dst`. Each lane's
-// reads precede its writes, so the three may be the same array.
+// reads precede its writes, so the three may be the same array. The lanes in
+// an `unread` gap (along other axes) are left out: nothing reads their results.
 // make_scratch(lanes) makes one task's scratch for chunks of up to `lanes` lanes.
 template <class T, class Pass, class MakeScratch>
 void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>& lead_src,
                         const ArrayView<const T>& trail_src, const ArrayView<T>& dst, std::vector<std::uint64_t> start,
-                        std::vector<std::uint64_t> extent, const SynthesisBands& b) {
+                        std::vector<std::uint64_t> extent, const SynthesisBands& b,
+                        std::span<const Gap> unread = {}) {
     const std::uint64_t a = b.axis;
     for (std::size_t d = 0; d < extent.size(); ++d)
         if (d != a && extent[d] == 0) return;
+    if (!unread.empty()) {
+        split_at_gaps(start, extent, unread, [&](const auto& s, const auto& e, bool in_gap) {
+            if (!in_gap) run_synthesis_pass<T>(pass, make_scratch, lead_src, trail_src, dst, s, e, b);
+        });
+        return;
+    }
     constexpr std::size_t N = chunk_lanes_of<T, Pass>();
     auto part = [&](const auto& array, std::uint64_t at, std::uint64_t len) {
         start[a] = at;
@@ -236,20 +272,21 @@ void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const
 // trailing bands come from `input`; the leading bands of the lanes inside the
 // leading box `done` (synthesised by the coarser levels into `work`; null at
 // the coarsest level) from `work`, all others from `input`. The lanes outside
-// `done` run as the boxes that tile the rest of `block`.
+// `done` run as the boxes that tile the rest of `block`; lanes in an `unread`
+// gap are left out.
 template <class T, class Pass, class MakeScratch>
 void run_first_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>& input,
                               const ArrayView<const T>& work, const ArrayView<T>& dst,
                               const std::vector<std::uint64_t>& block, const std::vector<std::uint64_t>* done,
-                              const SynthesisBands& b) {
+                              const SynthesisBands& b, std::span<const Gap> unread = {}) {
     const std::vector<std::uint64_t> corner(block.size(), 0);
     if (done == nullptr) {
-        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, corner, block, b);
+        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, corner, block, b, unread);
         return;
     }
     std::vector<std::uint64_t> inner = block;
     for (std::size_t d = 0; d < block.size(); ++d) inner[d] = std::min(block[d], (*done)[d]);
-    run_synthesis_pass<T>(pass, make_scratch, work, input, dst, corner, inner, b);
+    run_synthesis_pass<T>(pass, make_scratch, work, input, dst, corner, inner, b, unread);
     // Box d: inside `done` along the axes before d, beyond it along d, the
     // whole block along the axes after d.
     for (std::size_t d = 0; d < block.size(); ++d) {
@@ -259,7 +296,7 @@ void run_first_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch,
             if (e != b.axis) extent[e] = inner[e];
         start[d] = inner[d];
         extent[d] = block[d] - inner[d];
-        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, start, extent, b);
+        run_synthesis_pass<T>(pass, make_scratch, input, input, dst, start, extent, b, unread);
     }
 }
 
