@@ -129,10 +129,10 @@ private:
     std::uint64_t remaining_;
 };
 
-// Passes whose destination is at least this many bytes write its whole cache
-// lines with streaming stores: such an array is too large to stay in the
-// cache for the next pass anyway, and streaming spares the read of each line
-// before it is overwritten and the eviction of useful lines.
+// Passes and row moves that write at least this many bytes of an array write
+// its whole cache lines with streaming stores: such an array is too large to
+// stay in the cache for the next pass anyway, and streaming spares the read
+// of each line before it is overwritten and the eviction of useful lines.
 inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
 
 // One lane: its first element, length and stride (in elements). `stream`:
