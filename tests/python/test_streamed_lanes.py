@@ -41,3 +41,22 @@ def test_large_passes_give_the_bits_of_small_ones(f, dtype):
     step = rows // CHUNKS
     parts = [call(f, w, x[i:i + step], step) for i in range(0, rows, step)]
     np.testing.assert_array_equal(bits(whole), bits(np.concatenate(parts)))
+
+
+@pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
+def test_large_passes_into_rows_that_run_backwards(f):
+    # The destination's rows run backwards in memory: the streamed lanes,
+    # and the test of whether a pass reads the memory it writes, see a
+    # negative stride.
+    w = W.Daubechies4
+    rows = 2200
+    x = random((rows, COLS), np.float64, 43)
+    if f in CONTRACTING:
+        x = m.dwt(w, x, level=2, axes=(1,))
+    want = call(f, w, x, rows)
+    buf = np.full(want.shape, np.nan)
+    if f in CONTRACTING:
+        f(w, x, buf[::-1], level=2, axes=(1,))
+    else:
+        f(w, x, level=2, axes=(1,), out=buf[::-1])
+    np.testing.assert_array_equal(bits(buf[::-1]), bits(want))
