@@ -80,6 +80,15 @@ namespace {
 struct LevelPlan {
     std::vector<std::uint64_t> n, m, region;
     std::vector<bool> applied;
+
+    // The zero gaps [m, R - m) between the level's two bands along the given
+    // applied axes, where the region is longer than both bands.
+    std::vector<Gap> gaps_along(std::span<const std::uint64_t> along) const {
+        std::vector<Gap> gaps;
+        for (auto e : along)
+            if (region[e] > 2 * m[e]) gaps.push_back({e, m[e], region[e] - m[e]});
+        return gaps;
+    }
 };
 
 std::vector<LevelPlan> plan_levels(const std::vector<std::uint64_t>& signal, const std::vector<std::uint64_t>& expanded,
@@ -144,15 +153,10 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
         // Along the axis of an earlier pass of the level, the lanes at the
         // indices between its two bands hold zeros, and a pass turns a lane of
         // zeros into zeros (every output is a sum of zero products that
-        // starts at +0.0): such lanes are cleared instead of transformed.
-        auto gaps_before = [&](std::size_t k) {
-            std::vector<Gap> gaps;
-            for (std::size_t b = 0; b < k; ++b) {
-                const std::uint64_t e = passes[b];
-                if (p.region[e] > 2 * p.m[e]) gaps.push_back({e, p.m[e], p.region[e] - p.m[e]});
-            }
-            return gaps;
-        };
+        // starts at +0.0): pass k clears such lanes instead of transforming
+        // them.
+        std::vector<std::vector<Gap>> zero_gaps;
+        for (std::size_t k = 0; k < passes.size(); ++k) zero_gaps.push_back(p.gaps_along(std::span(passes).first(k)));
         for (const PassGroup& g : pass_groups<T>(output.strides, blocks.back(), passes, 0)) {
             // The group's passes over the blocks' boxes at `corner`, of extent 1
             // along `axis` when by slabs.
@@ -170,8 +174,7 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
                         reads_input = false;
                         continue;
                     }
-                    const std::vector<Gap> zero_gaps = gaps_before(k);
-                    split_at_gaps(corner, box, zero_gaps, [&](const auto& start, const auto& extent, bool in_gap) {
+                    split_at_gaps(corner, box, zero_gaps[k], [&](const auto& start, const auto& extent, bool in_gap) {
                         const ArrayView<T> part = sub_view(output, start, extent);
                         if (in_gap) fill_zero(part);
                         else run_analysis_pass<T>(pass, make_scratch, nullptr, extent, part, extent, a);
@@ -212,6 +215,9 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         std::uint64_t axis;
         std::vector<std::uint64_t> block;  // the source block; its lanes are written up to n
         bool first;
+        // The level's later steps read only the two bands of their axes: the
+        // lanes at the indices between them go unsynthesised.
+        std::vector<Gap> unread;
     };
     std::vector<Step> steps;
     for (std::size_t j = plan.size(); j-- > 0;) {
@@ -219,11 +225,12 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         std::vector<std::uint64_t> block = p.n;
         for (auto a : axes)
             if (p.applied[a]) block[a] = p.region[a];
-        bool first = true;
-        for (auto a : axes) {
-            if (!p.applied[a]) continue;
-            steps.push_back({j, a, block, first});
-            first = false;
+        std::vector<std::uint64_t> level_axes;
+        for (auto a : axes)
+            if (p.applied[a]) level_axes.push_back(a);
+        for (std::size_t q = 0; q < level_axes.size(); ++q) {
+            const std::uint64_t a = level_axes[q];
+            steps.push_back({j, a, block, q == 0, p.gaps_along(std::span(level_axes).subspan(q + 1))});
             block[a] = p.n[a];
         }
     }
@@ -247,20 +254,13 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         const SynthesisBands bands{a, m, r - m, m, n};
         const ArrayView<T>& dst = i + 1 == steps.size() ? output : workspace;
         auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); };
-        // The level's later steps read only the two bands of their axes: the
-        // lanes at the indices between them go unsynthesised.
-        std::vector<Gap> unread;
-        for (std::size_t k = i + 1; k < steps.size() && !steps[k].first; ++k) {
-            const std::uint64_t e = steps[k].axis;
-            if (p.region[e] > 2 * p.m[e]) unread.push_back({e, p.m[e], p.region[e] - p.m[e]});
-        }
         if (s.first) {
             const std::vector<std::uint64_t>* done = s.level + 1 < plan.size() ? &plan[s.level + 1].n : nullptr;
             run_first_synthesis_pass<T>(pass, make_scratch, input, workspace.as_const(), dst, s.block, done, bands,
-                                        unread);
+                                        s.unread);
         } else {
             run_synthesis_pass<T>(pass, make_scratch, workspace.as_const(), workspace.as_const(), dst, start, extent,
-                                  bands, unread);
+                                  bands, s.unread);
         }
     };
     // A level's steps as groups; its first step reads the input and never

@@ -164,10 +164,12 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
     // what it writes has those lines in the cache already; it keeps ordinary
     // stores.
     const auto dst_side = std::get<M - 1>(std::tuple{sides...});
-    const auto dst_range = parallel_detail::byte_range(dst_side);
     bool stream = M >= 2 && lanes * dst_side.info->lane_len * sizeof(*dst_first) >= STREAM_SPAN;
-    std::size_t side_index = 0;
-    ((stream = stream && (++side_index == M || !parallel_detail::byte_range(sides).overlaps(dst_range))), ...);
+    if (stream) {
+        const auto dst_range = parallel_detail::byte_range(dst_side);
+        std::size_t side_index = 0;
+        ((stream = stream && (++side_index == M || !parallel_detail::byte_range(sides).overlaps(dst_range))), ...);
+    }
     const std::uint64_t head = parallel_detail::head_lanes<N>(dst_first, r.step[M - 1], r.row_lanes);
     const std::uint64_t per_row = (head > 0 ? 1 : 0) + (r.row_lanes - head + piece - 1) / piece;
     const std::size_t widest = static_cast<std::size_t>(std::min<std::uint64_t>(piece, r.row_lanes));

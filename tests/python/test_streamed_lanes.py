@@ -22,6 +22,12 @@ def bits(a):
     return a.view(np.uint8)
 
 
+def source(f, w, shape, dtype, seed):
+    """The signal of shape `shape`, or for a contracting function its coefficients."""
+    x = random(shape, dtype, seed)
+    return m.dwt(w, x, level=2, axes=(1,)) if f in CONTRACTING else x
+
+
 def call(f, w, x, rows):
     if f in CONTRACTING:
         return f(w, x, (rows, COLS), level=2, axes=(1,))
@@ -33,9 +39,7 @@ def call(f, w, x, rows):
 def test_large_passes_give_the_bits_of_small_ones(f, dtype):
     w = W.Daubechies4
     rows = CHUNKS * -(-(17 << 20) // (CHUNKS * COLS * np.dtype(dtype).itemsize))
-    x = random((rows, COLS), dtype, 41)
-    if f in CONTRACTING:
-        x = m.dwt(w, x, level=2, axes=(1,))
+    x = source(f, w, (rows, COLS), dtype, 41)
     whole = call(f, w, x, rows)
     assert whole.nbytes >= 16 << 20
     step = rows // CHUNKS
@@ -50,9 +54,7 @@ def test_large_passes_into_rows_that_run_backwards(f):
     # negative stride.
     w = W.Daubechies4
     rows = 2200
-    x = random((rows, COLS), np.float64, 43)
-    if f in CONTRACTING:
-        x = m.dwt(w, x, level=2, axes=(1,))
+    x = source(f, w, (rows, COLS), np.float64, 43)
     want = call(f, w, x, rows)
     buf = np.full(want.shape, np.nan)
     if f in CONTRACTING:
