@@ -182,79 +182,109 @@ struct BoundaryExtension {
 };
 
 // The value form: the sample at index i (in range or not) of the band
+// Where the value form of mode bc takes sample i outside [0, n) from, n >= 1:
+// dropped (Zero), lane sample `index` or its negation, or computed from
+// several samples (Smooth, Antireflect). The same for every lane of length
+// n, so a kernel may work it out once for all its lanes.
+struct ExtensionSource {
+    enum Kind : std::uint8_t { Drop, Copy, Negate, Computed };
+    Kind kind;
+    std::int64_t index;
+};
+
+inline ExtensionSource extension_source(BoundaryCondition bc, std::int64_t n, std::int64_t i) {
+    using namespace boundary_detail;
+    using E = ExtensionSource;
+    std::uint64_t k = 0;
+    switch (bc) {
+        case BoundaryCondition::Zero:
+            return {E::Drop, 0};
+        case BoundaryCondition::Periodic:
+            return {E::Copy, periodic_index(i, n)};
+        case BoundaryCondition::Constant:
+            return {E::Copy, i < 0 ? 0 : n - 1};
+        case BoundaryCondition::Symmetric:
+            return {E::Copy, mirror_symmetric(i, n, k)};
+        case BoundaryCondition::Antisymmetric: {
+            const std::int64_t j = mirror_symmetric(i, n, k);
+            return {(k & 1) ? E::Negate : E::Copy, j};
+        }
+        default:
+            break;
+    }
+    if (n == 1) return {E::Copy, 0};
+    switch (bc) {
+        case BoundaryCondition::Reflect: {
+            std::int64_t a = 0, b = 0;
+            return {E::Copy, mirror_reflect(i, n, k, a, b)};
+        }
+        case BoundaryCondition::Smooth:
+        case BoundaryCondition::Antireflect:
+            return {E::Computed, 0};
+        default:
+            return {E::Drop, 0};
+    }
+}
+
 // x[0..n) under mode bc, n >= 1; x is anything indexable by sample (a
 // pointer to a contiguous band, or a strided band of a block of lanes).
 // Returns false when the tap is to be dropped (Zero mode outside the band).
 // Every product and sum is rounded on its own; complex samples are extended
-// on both parts alike.
+// on both parts alike. `src` is extension_source(bc, n, i) for i outside.
 template <class T, class Band>
-inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n, std::int64_t i, T& out) {
+inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n, std::int64_t i,
+                            const ExtensionSource& src, T& out) {
     using namespace boundary_detail;
     using R = real_t<T>;
+    const auto nn = static_cast<std::int64_t>(n);
+    switch (src.kind) {
+        case ExtensionSource::Drop:
+            return false;
+        case ExtensionSource::Copy:
+            out = x[src.index];
+            return true;
+        case ExtensionSource::Negate:
+            out = -x[src.index];
+            return true;
+        case ExtensionSource::Computed:
+            break;
+    }
+    std::uint64_t k = 0;
+    if (bc == BoundaryCondition::Smooth) {
+        if (i < 0) {
+            T d = x[1] - x[0];
+            d = d * static_cast<R>(i);
+            out = d + x[0];
+        } else {
+            T d = x[nn - 1] - x[nn - 2];
+            d = d * static_cast<R>(i - (nn - 1));
+            out = d + x[nn - 1];
+        }
+        return true;
+    }
+    // Antireflect
+    std::int64_t a = 0, b = 0;
+    const std::int64_t j = mirror_reflect(i, nn, k, a, b);
+    T t;
+    if (a != 0) {
+        t = x[0] * static_cast<R>(a);
+        if (b != 0) t = t + x[nn - 1] * static_cast<R>(b);
+    } else {
+        t = x[nn - 1] * static_cast<R>(b);
+    }
+    const T sv = (k & 1) ? -x[j] : x[j];
+    out = sv + t;
+    return true;
+}
+
+template <class T, class Band>
+inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n, std::int64_t i, T& out) {
     const auto nn = static_cast<std::int64_t>(n);
     if (i >= 0 && i < nn) {
         out = x[i];
         return true;
     }
-    std::uint64_t k = 0;
-    switch (bc) {
-        case BoundaryCondition::Zero:
-            return false;
-        case BoundaryCondition::Periodic:
-            out = x[periodic_index(i, nn)];
-            return true;
-        case BoundaryCondition::Constant:
-            out = i < 0 ? x[0] : x[nn - 1];
-            return true;
-        case BoundaryCondition::Symmetric:
-            out = x[mirror_symmetric(i, nn, k)];
-            return true;
-        case BoundaryCondition::Antisymmetric: {
-            const std::int64_t j = mirror_symmetric(i, nn, k);
-            out = (k & 1) ? -x[j] : x[j];
-            return true;
-        }
-        default:
-            break;
-    }
-    if (nn == 1) {
-        out = x[0];
-        return true;
-    }
-    switch (bc) {
-        case BoundaryCondition::Reflect: {
-            std::int64_t a = 0, b = 0;
-            out = x[mirror_reflect(i, nn, k, a, b)];
-            return true;
-        }
-        case BoundaryCondition::Smooth:
-            if (i < 0) {
-                T d = x[1] - x[0];
-                d = d * static_cast<R>(i);
-                out = d + x[0];
-            } else {
-                T d = x[nn - 1] - x[nn - 2];
-                d = d * static_cast<R>(i - (nn - 1));
-                out = d + x[nn - 1];
-            }
-            return true;
-        case BoundaryCondition::Antireflect: {
-            std::int64_t a = 0, b = 0;
-            const std::int64_t j = mirror_reflect(i, nn, k, a, b);
-            T t;
-            if (a != 0) {
-                t = x[0] * static_cast<R>(a);
-                if (b != 0) t = t + x[nn - 1] * static_cast<R>(b);
-            } else {
-                t = x[nn - 1] * static_cast<R>(b);
-            }
-            const T s = (k & 1) ? -x[j] : x[j];
-            out = s + t;
-            return true;
-        }
-        default:
-            return false;
-    }
+    return extended_sample(bc, x, n, i, extension_source(bc, nn, i), out);
 }
 
 }  // namespace vorl

@@ -251,10 +251,14 @@ struct Forward {
         for (std::int64_t j = first; j <= last; ++j) {
             if (j == 0) j = nn;
             if (j > last) break;
+            // Where the row's samples come from is the same for every lane.
+            ExtensionSource src{ExtensionSource::Drop, 0};
+            if constexpr (!std::is_same_v<Ext, ZeroExtension>)
+                if (n != 0) src = extension_source(ext, nn, j);
             for (std::int64_t k = 0; k < L; ++k) {
                 T v{};
                 if constexpr (!std::is_same_v<Ext, ZeroExtension>)
-                    if (n == 0 || !extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, v)) v = T{};
+                    if (!extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, src, v)) v = T{};
                 x[j * L + k] = v;
             }
         }

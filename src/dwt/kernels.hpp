@@ -222,6 +222,38 @@ const AdjointEdges<C>& adjoint_edges(std::size_t width, std::uint64_t n, std::ui
     return plan;
 }
 
+// The extension sources of the samples that the edge windows of the
+// non-periodic analysis read outside a lane, for one lane length n >= 1,
+// mode and filter width: left[r] for sample -1 - r, right[r] for n + r. The
+// calling thread keeps the plan of the last length it used: every lane of a
+// pass shares it, so it is worked out once per pass and thread rather than
+// once per sample.
+struct EdgeSources {
+    std::vector<ExtensionSource> left, right;
+    std::size_t width = 0;  // 0: made for nothing yet
+    std::uint64_t n = 0;
+    BoundaryCondition bc = BoundaryCondition::Zero;
+};
+
+inline const EdgeSources& edge_sources(std::size_t width, std::uint64_t n, BoundaryCondition bc) {
+    thread_local EdgeSources plan;
+    if (plan.width == width && plan.n == n && plan.bc == bc) return plan;
+    plan.width = 0;
+    const std::size_t p = (width / 2) % 2;
+    const std::uint64_t m = coeff_len(n, width);
+    const auto nn = static_cast<std::int64_t>(n);
+    const std::int64_t before = static_cast<std::int64_t>(width - 1 - p);
+    const std::int64_t after = 2 * (static_cast<std::int64_t>(m) - 1) + static_cast<std::int64_t>(p) + 1 - nn;
+    plan.left.clear();
+    plan.right.clear();
+    for (std::int64_t r = 0; r < before; ++r) plan.left.push_back(extension_source(bc, nn, -1 - r));
+    for (std::int64_t r = 0; r < after; ++r) plan.right.push_back(extension_source(bc, nn, nn + r));
+    plan.width = width;
+    plan.n = n;
+    plan.bc = bc;
+    return plan;
+}
+
 template <std::size_t N>
 constexpr void check_width() {
     static_assert(N >= 2 && N <= 22 && N % 2 == 0, "filter widths are even, 2 to 22");
@@ -262,6 +294,9 @@ void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, 
     const T* xp = x.data();
     const auto nn = static_cast<std::int64_t>(n);
 
+    const EdgeSources* sources = nullptr;
+    if constexpr (!std::is_same_v<Ext, ZeroExtension>)
+        if (n > 0) sources = &edge_sources(N, n, ext);
     // The edge outputs [first, last) read the samples j in [j_lo, j_hi]:
     // gathered once into a window, each missing extension sample as +0.0.
     // A +0.0 sample adds a zero product, which leaves a sum that started at
@@ -279,7 +314,11 @@ void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, 
             if (j >= 0 && j < nn) {
                 v = xp[j];
             } else if constexpr (!std::is_same_v<Ext, ZeroExtension>) {
-                if (n == 0 || !extended_sample(ext, xp, n, j, v)) v = T{};
+                if (sources != nullptr) {
+                    const ExtensionSource& src = j < 0 ? sources->left[static_cast<std::size_t>(-1 - j)]
+                                                       : sources->right[static_cast<std::size_t>(j - nn)];
+                    if (!extended_sample(ext, xp, n, j, src, v)) v = T{};
+                }
             }
             window[j - j_lo] = v;
         }
