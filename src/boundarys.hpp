@@ -87,7 +87,17 @@ constexpr std::int64_t mirror_reflect(std::int64_t i, std::int64_t n, std::uint6
     return i;
 }
 
+// The Euclidean remainder of i by n > 0. Kernels ask it mostly of indices
+// less than a period outside [0, n), which one addition or subtraction maps
+// without a division.
 constexpr std::int64_t periodic_index(std::int64_t i, std::int64_t n) {
+    if (i < 0) {
+        if (i >= -n) return i + n;
+    } else if (i < n) {
+        return i;
+    } else if (i - n < n) {
+        return i - n;
+    }
     std::int64_t r = i % n;
     return r < 0 ? r + n : r;
 }

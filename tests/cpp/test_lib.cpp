@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 #include "boundarys.hpp"
@@ -115,6 +116,17 @@ TEST(BoundaryParts, FarIndexTerminates) {
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(std::abs(l[0].coefficient), 50.0);
     EXPECT_EQ(std::abs(l[1].coefficient), 50.0);
+}
+
+// The periodic index is the Euclidean remainder, by the shortcuts within a
+// period of the lane and by division farther out.
+TEST(BoundaryParts, PeriodicIndexIsTheRemainder) {
+    for (std::int64_t n = 1; n <= 7; ++n) {
+        for (std::int64_t i = -5 * n; i <= 5 * n; ++i)
+            EXPECT_EQ(boundary_detail::periodic_index(i, n), ((i % n) + n) % n) << "n=" << n << " i=" << i;
+        for (std::int64_t i : {INT64_MIN + 1, INT64_MIN / 3, INT64_MAX / 3, INT64_MAX})
+            EXPECT_EQ(boundary_detail::periodic_index(i, n), ((i % n) + n) % n) << "n=" << n << " i=" << i;
+    }
 }
 
 // The value form equals the sum of the terms (exactly, with integer samples).
