@@ -191,7 +191,6 @@ struct BoundaryExtension {
     }
 };
 
-// The value form: the sample at index i (in range or not) of the band
 // Where the value form of mode bc takes sample i outside [0, n) from, n >= 1:
 // dropped (Zero), lane sample `index` or its negation, or computed from
 // several samples (Smooth, Antireflect). The same for every lane of length
@@ -236,6 +235,7 @@ inline ExtensionSource extension_source(BoundaryCondition bc, std::int64_t n, st
     }
 }
 
+// The value form: the sample at index i (in range or not) of the band
 // x[0..n) under mode bc, n >= 1; x is anything indexable by sample (a
 // pointer to a contiguous band, or a strided band of a block of lanes).
 // Returns false when the tap is to be dropped (Zero mode outside the band).
@@ -259,7 +259,6 @@ inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n
         case ExtensionSource::Computed:
             break;
     }
-    std::uint64_t k = 0;
     if (bc == BoundaryCondition::Smooth) {
         if (i < 0) {
             T d = x[1] - x[0];
@@ -273,6 +272,7 @@ inline bool extended_sample(BoundaryCondition bc, const Band& x, std::uint64_t n
         return true;
     }
     // Antireflect
+    std::uint64_t k = 0;
     std::int64_t a = 0, b = 0;
     const std::int64_t j = mirror_reflect(i, nn, k, a, b);
     T t;

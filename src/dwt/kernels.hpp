@@ -125,6 +125,31 @@ inline T synthesis_sum(const C* lo, const C* hi, const T* s, const T* d) {
     return acc;
 }
 
+// What a per-thread lane plan is made for: filter width, lane length, band
+// length and mode.
+struct PlanKey {
+    std::size_t width = 0;  // 0: nothing
+    std::uint64_t n = 0, m = 0;
+    BoundaryCondition bc = BoundaryCondition::Zero;
+    bool operator==(const PlanKey&) const = default;
+};
+
+// The calling thread's Plan for `key`, made anew by make(plan) when the last
+// one it used (at this call site) was for another key: every lane of a pass
+// shares one, so it is made once per pass and thread rather than once per
+// lane.
+template <class Plan, class Make>
+const Plan& thread_plan(const PlanKey& key, const Make& make) {
+    thread_local Plan plan;
+    thread_local PlanKey made;
+    if (made.width == 0 || !(made == key)) {
+        made = PlanKey{};  // made for nothing until it is complete
+        make(plan);
+        made = key;
+    }
+    return plan;
+}
+
 // The edge scatter of the transpose of analysis for one lane length n, band
 // length m, filter width and boundary mode; the same for every lane of that
 // length. Each edge (band indices [0, N/2 - p) and [right, m)) sends every
@@ -152,10 +177,6 @@ struct AdjointEdges {
     std::size_t left_rows = 0;
     std::vector<Term> terms;
     std::int64_t right_low = 0;  // the lowest sample the right edge adds into; n when none
-    // What the plan was made for.
-    std::size_t width = 0;
-    std::uint64_t n = 0, m = 0;
-    BoundaryCondition bc = BoundaryCondition::Zero;
 
     std::span<const Row> left() const { return {rows.data(), left_rows}; }
     std::span<const Row> right() const { return {rows.data() + left_rows, rows.size() - left_rows}; }
@@ -174,7 +195,6 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
     const std::size_t p = (width / 2) % 2;
     const std::uint64_t left = std::min<std::uint64_t>(width / 2 - p, m);
     const std::uint64_t right = std::max<std::uint64_t>(left, (n + 1 - p) / 2);
-    e.width = 0;  // made for nothing until it is complete
     e.rows.clear();
     e.terms.clear();
     // The terms of the band indices [first, last) in scatter order, then
@@ -206,52 +226,35 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
     e.left_rows = e.rows.size();
     add_edge(right, m);
     e.right_low = e.rows.size() > e.left_rows ? e.rows[e.left_rows].index : static_cast<std::int64_t>(n);
-    e.width = width;
-    e.n = n;
-    e.m = m;
-    e.bc = bc;
 }
 
-// The calling thread's plan for these lengths and mode, made when the last
-// one it used was for others: every lane of a pass shares one, so it is made
-// once per pass and thread rather than once per lane.
+// The calling thread's plan for these lengths and mode (thread_plan).
 template <class C>
 const AdjointEdges<C>& adjoint_edges(std::size_t width, std::uint64_t n, std::uint64_t m, BoundaryCondition bc) {
-    thread_local AdjointEdges<C> plan;
-    if (plan.width != width || plan.n != n || plan.m != m || plan.bc != bc) make_adjoint_edges(plan, width, n, m, bc);
-    return plan;
+    return thread_plan<AdjointEdges<C>>({width, n, m, bc},
+                                        [&](AdjointEdges<C>& e) { make_adjoint_edges(e, width, n, m, bc); });
 }
 
 // The extension sources of the samples that the edge windows of the
 // non-periodic analysis read outside a lane, for one lane length n >= 1,
 // mode and filter width: left[r] for sample -1 - r, right[r] for n + r. The
-// calling thread keeps the plan of the last length it used: every lane of a
-// pass shares it, so it is worked out once per pass and thread rather than
-// once per sample.
+// calling thread keeps the plan of the last length it used (thread_plan).
 struct EdgeSources {
     std::vector<ExtensionSource> left, right;
-    std::size_t width = 0;  // 0: made for nothing yet
-    std::uint64_t n = 0;
-    BoundaryCondition bc = BoundaryCondition::Zero;
 };
 
 inline const EdgeSources& edge_sources(std::size_t width, std::uint64_t n, BoundaryCondition bc) {
-    thread_local EdgeSources plan;
-    if (plan.width == width && plan.n == n && plan.bc == bc) return plan;
-    plan.width = 0;
-    const std::size_t p = (width / 2) % 2;
     const std::uint64_t m = coeff_len(n, width);
-    const auto nn = static_cast<std::int64_t>(n);
-    const std::int64_t before = static_cast<std::int64_t>(width - 1 - p);
-    const std::int64_t after = 2 * (static_cast<std::int64_t>(m) - 1) + static_cast<std::int64_t>(p) + 1 - nn;
-    plan.left.clear();
-    plan.right.clear();
-    for (std::int64_t r = 0; r < before; ++r) plan.left.push_back(extension_source(bc, nn, -1 - r));
-    for (std::int64_t r = 0; r < after; ++r) plan.right.push_back(extension_source(bc, nn, nn + r));
-    plan.width = width;
-    plan.n = n;
-    plan.bc = bc;
-    return plan;
+    return thread_plan<EdgeSources>({width, n, m, bc}, [&](EdgeSources& plan) {
+        const std::size_t p = (width / 2) % 2;
+        const auto nn = static_cast<std::int64_t>(n);
+        const std::int64_t before = static_cast<std::int64_t>(width - 1 - p);
+        const std::int64_t after = 2 * (static_cast<std::int64_t>(m) - 1) + static_cast<std::int64_t>(p) + 1 - nn;
+        plan.left.clear();
+        plan.right.clear();
+        for (std::int64_t r = 0; r < before; ++r) plan.left.push_back(extension_source(bc, nn, -1 - r));
+        for (std::int64_t r = 0; r < after; ++r) plan.right.push_back(extension_source(bc, nn, nn + r));
+    });
 }
 
 template <std::size_t N>
