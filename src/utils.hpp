@@ -181,8 +181,10 @@ bool moves_as_rows(const LaneChunk<P, N>& lanes) {
     return lanes.stride != 1 && lanes.width * sizeof(P) >= 32 && lanes.adjacent();
 }
 
+// f(width), with width as a constant when it is N. Always inlined, so that
+// f keeps the instruction set of the function that calls it.
 template <std::size_t N, class F>
-void with_row_width(std::size_t width, const F& f) {
+inline __attribute__((always_inline)) void with_row_width(std::size_t width, const F& f) {
     if (width == N) f(std::integral_constant<std::size_t, N>{});
     else f(width);
 }

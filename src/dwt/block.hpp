@@ -61,6 +61,12 @@ namespace vorl::dwt {
 // Rows of padding before and after every block buffer: the widest filter.
 inline constexpr std::size_t BLOCK_PAD = 22;
 
+// Components in a row of a whole chunk of adjacent lanes (two cache lines,
+// as the passes move them); the kernels compile rows of that width with the
+// width as a constant.
+template <class C>
+inline constexpr std::size_t CHUNK_ROW = 128 / sizeof(C);
+
 namespace block_detail {
 
 using namespace kernel_detail;
@@ -132,8 +138,8 @@ VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, std::size_t w
 // vector of B bytes over as many components as fill it, then C for the rest.
 // The body is written once; each component sees the same operations in
 // either form.
-template <std::size_t B, class C, class F>
-VORL_VEC_INLINE void each(std::size_t w, const F& f) {
+template <std::size_t B, class C, class W, class F>
+VORL_VEC_INLINE void each(W w, const F& f) {
     using V = typename vec::VecOf<C, B>::type;
     constexpr std::size_t L = B / sizeof(C);
     std::size_t q = 0;
@@ -150,8 +156,8 @@ VORL_VEC_INLINE void each(std::size_t w, const F& f) {
 // One analysis output row pair from the N window rows starting at xr:
 //   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
 // with c_lo, c_hi the taps in window order (lo[N-1] first).
-template <std::size_t B, std::size_t N, bool Stream, class C>
-VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::size_t w, C* s, C* d) {
+template <std::size_t B, std::size_t N, bool Stream, class C, class W>
+VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, C* s, C* d) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X as{}, ad{};
 #pragma GCC unroll 22
@@ -169,8 +175,8 @@ VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, std::
 //   x = ((x0 + (a[0] s0[0] + b[0] d0[0])) + (a[1] s0[1] + b[1] d0[1])) + ...
 // with x0 = +0.0, or the row's own values with Accumulate. Count is a
 // std::size_t or a std::integral_constant.
-template <std::size_t B, bool Accumulate, bool Stream, class C, class Count>
-VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, std::size_t w, C* x) {
+template <std::size_t B, bool Accumulate, bool Stream, class C, class Count, class W>
+VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, W w, C* x) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X acc{};
         if constexpr (Accumulate) acc = load<X>(x + q);
@@ -270,13 +276,16 @@ struct Forward {
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
         const bool far = far_apart(op, sizeof(C));
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            for (std::uint64_t i = 0; i < m; ++i) {
-                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-                const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc + at, op, w, far);
-                prefetch_ahead<S>(dc + at, op, w, far);
-                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
-            }
+            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+                for (std::uint64_t i = 0; i < m; ++i) {
+                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                    prefetch_ahead<S>(sc + at, op, w, far);
+                    prefetch_ahead<S>(dc + at, op, w, far);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
+                                        dc + at);
+                }
+            });
         });
     }
 };
@@ -299,13 +308,15 @@ struct Inverse {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
         with_stream(stream_rows(x, pitch, n, lanes), [&]<bool S>() __attribute__((always_inline)) {
-            for (std::uint64_t j = 0; j < n; ++j) {
-                prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
-                const std::uint64_t i0 = (j + 1 - p) / 2;
-                const bool odd_taps = (j + p) % 2 == 0;
-                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                                     dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
-            }
+            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+                for (std::uint64_t j = 0; j < n; ++j) {
+                    prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
+                    const std::uint64_t i0 = (j + 1 - p) / 2;
+                    const bool odd_taps = (j + p) % 2 == 0;
+                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                         sc + i0 * w, dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
+                }
+            });
         });
     }
 };
@@ -354,7 +365,7 @@ struct AdjointForward {
         constexpr std::integral_constant<std::size_t, N / 2> full;
 
         // An edge's terms of one row, added to acc in order.
-        auto add_terms = [&]<class X>(X& acc, const typename Edges::Row* row, std::size_t q)
+        auto add_terms = [&]<class X, class W>(X& acc, const typename Edges::Row* row, std::size_t q, W w)
                              __attribute__((always_inline)) {
             if (row == nullptr) return;
             for (std::uint32_t r = row->first; r < row->last; ++r) {
@@ -370,45 +381,47 @@ struct AdjointForward {
         const bool stream = stream_rows(x, pitch, n, lanes);
         const bool far = !stream && far_apart(op, sizeof(C));
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            for (std::int64_t j = 0; j < nx; ++j) {
-                prefetch_ahead<S>(xc + j * op, op, w, far);
-                C* xj = xc + j * op;
-                // The row's interior band indices [i_lo, i_lo + count).
-                std::int64_t i_lo = 0;
-                std::size_t count = 0, k0 = 0;
-                if (j >= first && j < last) {
-                    const std::int64_t jp = j - pp;
-                    i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-                    const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                    if (i_hi >= i_lo) {
-                        count = static_cast<std::size_t>(i_hi - i_lo + 1);
-                        k0 = static_cast<std::size_t>(2 * i_lo - jp);
+            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+                for (std::int64_t j = 0; j < nx; ++j) {
+                    prefetch_ahead<S>(xc + j * op, op, w, far);
+                    C* xj = xc + j * op;
+                    // The row's interior band indices [i_lo, i_lo + count).
+                    std::int64_t i_lo = 0;
+                    std::size_t count = 0, k0 = 0;
+                    if (j >= first && j < last) {
+                        const std::int64_t jp = j - pp;
+                        i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+                        const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+                        if (i_hi >= i_lo) {
+                            count = static_cast<std::size_t>(i_hi - i_lo + 1);
+                            k0 = static_cast<std::size_t>(2 * i_lo - jp);
+                        }
                     }
+                    const C* si = sc + static_cast<std::size_t>(i_lo) * w;
+                    const C* di = dc + static_cast<std::size_t>(i_lo) * w;
+                    const typename Edges::Row* lrow = nullptr;
+                    const typename Edges::Row* rrow = nullptr;
+                    if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
+                    if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
+                    if (lrow == nullptr && rrow == nullptr && count == N / 2) {
+                        sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
+                        continue;
+                    }
+                    C a[N / 2] = {}, b[N / 2] = {};
+                    for (std::size_t r = 0; r < count; ++r) {
+                        a[r] = f.lo[k0 + 2 * r];
+                        b[r] = f.hi[k0 + 2 * r];
+                    }
+                    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+                        X acc{};
+                        add_terms(acc, lrow, q, w);
+                        for (std::size_t r = 0; r < count; ++r)
+                            acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
+                        add_terms(acc, rrow, q, w);
+                        put<S>(xj + q, acc);
+                    });
                 }
-                const C* si = sc + static_cast<std::size_t>(i_lo) * w;
-                const C* di = dc + static_cast<std::size_t>(i_lo) * w;
-                const typename Edges::Row* lrow = nullptr;
-                const typename Edges::Row* rrow = nullptr;
-                if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
-                if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
-                if (lrow == nullptr && rrow == nullptr && count == N / 2) {
-                    sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
-                    continue;
-                }
-                C a[N / 2] = {}, b[N / 2] = {};
-                for (std::size_t r = 0; r < count; ++r) {
-                    a[r] = f.lo[k0 + 2 * r];
-                    b[r] = f.hi[k0 + 2 * r];
-                }
-                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
-                    X acc{};
-                    add_terms(acc, lrow, q);
-                    for (std::size_t r = 0; r < count; ++r)
-                        acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
-                    add_terms(acc, rrow, q);
-                    put<S>(xj + q, acc);
-                });
-            }
+            });
         });
     }
 };
@@ -440,13 +453,16 @@ struct PerForward {
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
         const bool far = far_apart(op, sizeof(C));
         with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            for (std::uint64_t i = 0; i < m; ++i) {
-                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
-                const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc + at, op, w, far);
-                prefetch_ahead<S>(dc + at, op, w, far);
-                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at, dc + at);
-            }
+            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+                for (std::uint64_t i = 0; i < m; ++i) {
+                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
+                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                    prefetch_ahead<S>(sc + at, op, w, far);
+                    prefetch_ahead<S>(dc + at, op, w, far);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
+                                        dc + at);
+                }
+            });
         });
     }
 };
@@ -480,7 +496,7 @@ struct PerInverse {
             copy_row(s, i, boundary_detail::periodic_index(i, mm), lanes);
             copy_row(d, i, boundary_detail::periodic_index(i, mm), lanes);
         }
-        const auto w = static_cast<std::int64_t>(lanes * (sizeof(T) / sizeof(C)));
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
         C* xc = comps(x);
@@ -488,13 +504,16 @@ struct PerInverse {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
         with_stream(stream_rows(x, pitch, 2 * m, lanes), [&]<bool S>() __attribute__((always_inline)) {
-            for (std::int64_t t = 0; t < 2 * mm; ++t) {
-                prefetch_ahead<S>(xc + t * op, op, w, far);
-                const std::int64_t i0 = first_index(t);
-                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
-                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, sc + i0 * w,
-                                     dc + i0 * w, hc, static_cast<std::size_t>(w), xc + t * op);
-            }
+            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+                for (std::int64_t t = 0; t < 2 * mm; ++t) {
+                    prefetch_ahead<S>(xc + t * op, op, w, far);
+                    const std::int64_t i0 = first_index(t);
+                    const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                         sc + i0 * static_cast<std::int64_t>(w), dc + i0 * static_cast<std::int64_t>(w),
+                                         hc, w, xc + t * op);
+                }
+            });
         });
     }
 };

@@ -155,15 +155,17 @@ template <class T>
 void check_all_wavelets() {
     std::mt19937 rng(41);
     const std::size_t bodies = simd_level() == SimdLevel::Avx2Fma ? 2 : 1;
+    const std::size_t chunk = CHUNK_ROW<real_t<T>> * sizeof(real_t<T>) / sizeof(T);  // lanes of a whole chunk
     for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
         const std::size_t w = WIDTH[k];
         // Empty and tiny lanes, both parities around the filter width and its
-        // double, and longer lanes with a real interior.
+        // double, and longer lanes with a real interior; blocks of one lane,
+        // of a few, of a whole chunk (rows of constant width) and wider.
         const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, w - 1, w, w + 1, 2 * w - 1, 2 * w, 2 * w + 1, 37, 64};
         for (std::size_t body = 0; body < bodies; ++body)
             for (const Op<T>& op : operations<T>(k, body))
                 for (std::size_t n : lengths)
-                    for (std::size_t lanes : {1, 3, 45}) {
+                    for (std::size_t lanes : {std::size_t(1), std::size_t(3), chunk, std::size_t(45)}) {
                         check_op<T>(rng, op, n, lanes, w);
                         if (::testing::Test::HasFatalFailure()) {
                             ADD_FAILURE() << WAVELET_NAMES[k] << (body ? " avx2" : " portable");
