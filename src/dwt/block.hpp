@@ -62,8 +62,11 @@ namespace vorl::dwt {
 inline constexpr std::size_t BLOCK_PAD = 22;
 
 // Components in a row of a whole chunk of adjacent lanes (two cache lines,
-// as the passes move them); the kernels compile rows of that width with the
-// width as a constant.
+// as the passes move them). The kernels compile rows of that width with the
+// width as a constant, so that the N rows a result row reads are fixed
+// offsets from one pointer (with a width known only at run time, the
+// compiler keeps a pointer per row, more than there are registers for wide
+// filters); other widths take it at run time, with the same arithmetic.
 template <class C>
 inline constexpr std::size_t CHUNK_ROW = 128 / sizeof(C);
 
@@ -134,8 +137,9 @@ VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, std::size_t w
     }
 }
 
-// f.operator()<X>(q) for the components q of a row of w components: X is a
-// vector of B bytes over as many components as fill it, then C for the rest.
+// f.operator()<X>(q) for the components q of a row of w components (a
+// std::size_t or a std::integral_constant): X is a vector of B bytes over as
+// many components as fill it, then C for the rest.
 // The body is written once; each component sees the same operations in
 // either form.
 template <std::size_t B, class C, class W, class F>

@@ -46,6 +46,8 @@ struct ConvPass {
     // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
     // chunk moves is whole cache lines of an aligned array.
     static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+    static_assert(chunk_lanes * sizeof(T) == CHUNK_ROW<real_t<T>> * sizeof(real_t<T>),
+                  "the block kernels' constant row width is a whole chunk's");
 
     // The lane lengths of a pass: the signal and its two bands.
     struct Lengths {
