@@ -111,15 +111,19 @@ bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::
            pitch_bytes % 64 == 0 && spans_stream(rows, pitch, sizeof(T));
 }
 
-// f.operator()<S>() with S = stream, fenced after streaming.
-template <class F>
-VORL_VEC_INLINE void with_stream(bool stream, const F& f) {
-    if (stream) {
-        f.template operator()<true>();
-        _mm_sfence();
-    } else {
-        f.template operator()<false>();
-    }
+// f.operator()<S>(w) for the rows of a block: S = stream (fenced after
+// streaming), and the row width w as a constant when it is a whole chunk's
+// (CHUNK_ROW<C>), else the std::size_t itself.
+template <class C, class F>
+VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
+    with_row_width<CHUNK_ROW<C>>(w, [&](auto width) __attribute__((always_inline)) {
+        if (stream) {
+            f.template operator()<true>(width);
+            _mm_sfence();
+        } else {
+            f.template operator()<false>(width);
+        }
+    });
 }
 
 // Result rows written with ordinary stores, `op` components apart: when they
@@ -279,17 +283,15 @@ struct Forward {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
         const bool far = far_apart(op, sizeof(C));
-        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
-                for (std::uint64_t i = 0; i < m; ++i) {
-                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                    prefetch_ahead<S>(sc + at, op, w, far);
-                    prefetch_ahead<S>(dc + at, op, w, far);
-                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
-                                        dc + at);
-                }
-            });
+        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            for (std::uint64_t i = 0; i < m; ++i) {
+                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+                const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                prefetch_ahead<S>(sc + at, op, w, far);
+                prefetch_ahead<S>(dc + at, op, w, far);
+                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
+                                    dc + at);
+            }
         });
     }
 };
@@ -311,16 +313,14 @@ struct Inverse {
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        with_stream(stream_rows(x, pitch, n, lanes), [&]<bool S>() __attribute__((always_inline)) {
-            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
-                for (std::uint64_t j = 0; j < n; ++j) {
-                    prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
-                    const std::uint64_t i0 = (j + 1 - p) / 2;
-                    const bool odd_taps = (j + p) % 2 == 0;
-                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                         sc + i0 * w, dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
-                }
-            });
+        with_rows<C>(stream_rows(x, pitch, n, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            for (std::uint64_t j = 0; j < n; ++j) {
+                prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
+                const std::uint64_t i0 = (j + 1 - p) / 2;
+                const bool odd_taps = (j + p) % 2 == 0;
+                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                     sc + i0 * w, dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
+            }
         });
     }
 };
@@ -384,48 +384,46 @@ struct AdjointForward {
         auto next_right = right_rows.begin();
         const bool stream = stream_rows(x, pitch, n, lanes);
         const bool far = !stream && far_apart(op, sizeof(C));
-        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
-                for (std::int64_t j = 0; j < nx; ++j) {
-                    prefetch_ahead<S>(xc + j * op, op, w, far);
-                    C* xj = xc + j * op;
-                    // The row's interior band indices [i_lo, i_lo + count).
-                    std::int64_t i_lo = 0;
-                    std::size_t count = 0, k0 = 0;
-                    if (j >= first && j < last) {
-                        const std::int64_t jp = j - pp;
-                        i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-                        const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                        if (i_hi >= i_lo) {
-                            count = static_cast<std::size_t>(i_hi - i_lo + 1);
-                            k0 = static_cast<std::size_t>(2 * i_lo - jp);
-                        }
+        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            for (std::int64_t j = 0; j < nx; ++j) {
+                prefetch_ahead<S>(xc + j * op, op, w, far);
+                C* xj = xc + j * op;
+                // The row's interior band indices [i_lo, i_lo + count).
+                std::int64_t i_lo = 0;
+                std::size_t count = 0, k0 = 0;
+                if (j >= first && j < last) {
+                    const std::int64_t jp = j - pp;
+                    i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+                    const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+                    if (i_hi >= i_lo) {
+                        count = static_cast<std::size_t>(i_hi - i_lo + 1);
+                        k0 = static_cast<std::size_t>(2 * i_lo - jp);
                     }
-                    const C* si = sc + static_cast<std::size_t>(i_lo) * w;
-                    const C* di = dc + static_cast<std::size_t>(i_lo) * w;
-                    const typename Edges::Row* lrow = nullptr;
-                    const typename Edges::Row* rrow = nullptr;
-                    if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
-                    if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
-                    if (lrow == nullptr && rrow == nullptr && count == N / 2) {
-                        sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
-                        continue;
-                    }
-                    C a[N / 2] = {}, b[N / 2] = {};
-                    for (std::size_t r = 0; r < count; ++r) {
-                        a[r] = f.lo[k0 + 2 * r];
-                        b[r] = f.hi[k0 + 2 * r];
-                    }
-                    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
-                        X acc{};
-                        add_terms(acc, lrow, q, w);
-                        for (std::size_t r = 0; r < count; ++r)
-                            acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
-                        add_terms(acc, rrow, q, w);
-                        put<S>(xj + q, acc);
-                    });
                 }
-            });
+                const C* si = sc + static_cast<std::size_t>(i_lo) * w;
+                const C* di = dc + static_cast<std::size_t>(i_lo) * w;
+                const typename Edges::Row* lrow = nullptr;
+                const typename Edges::Row* rrow = nullptr;
+                if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
+                if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
+                if (lrow == nullptr && rrow == nullptr && count == N / 2) {
+                    sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
+                    continue;
+                }
+                C a[N / 2] = {}, b[N / 2] = {};
+                for (std::size_t r = 0; r < count; ++r) {
+                    a[r] = f.lo[k0 + 2 * r];
+                    b[r] = f.hi[k0 + 2 * r];
+                }
+                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+                    X acc{};
+                    add_terms(acc, lrow, q, w);
+                    for (std::size_t r = 0; r < count; ++r)
+                        acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
+                    add_terms(acc, rrow, q, w);
+                    put<S>(xj + q, acc);
+                });
+            }
         });
     }
 };
@@ -456,17 +454,15 @@ struct PerForward {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
         const bool far = far_apart(op, sizeof(C));
-        with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
-            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
-                for (std::uint64_t i = 0; i < m; ++i) {
-                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
-                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                    prefetch_ahead<S>(sc + at, op, w, far);
-                    prefetch_ahead<S>(dc + at, op, w, far);
-                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
-                                        dc + at);
-                }
-            });
+        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            for (std::uint64_t i = 0; i < m; ++i) {
+                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
+                const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                prefetch_ahead<S>(sc + at, op, w, far);
+                prefetch_ahead<S>(dc + at, op, w, far);
+                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
+                                    dc + at);
+            }
         });
     }
 };
@@ -507,17 +503,15 @@ struct PerInverse {
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        with_stream(stream_rows(x, pitch, 2 * m, lanes), [&]<bool S>() __attribute__((always_inline)) {
-            with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
-                for (std::int64_t t = 0; t < 2 * mm; ++t) {
-                    prefetch_ahead<S>(xc + t * op, op, w, far);
-                    const std::int64_t i0 = first_index(t);
-                    const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
-                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                         sc + i0 * static_cast<std::int64_t>(w), dc + i0 * static_cast<std::int64_t>(w),
-                                         hc, w, xc + t * op);
-                }
-            });
+        with_rows<C>(stream_rows(x, pitch, 2 * m, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            for (std::int64_t t = 0; t < 2 * mm; ++t) {
+                prefetch_ahead<S>(xc + t * op, op, w, far);
+                const std::int64_t i0 = first_index(t);
+                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                     sc + i0 * static_cast<std::int64_t>(w), dc + i0 * static_cast<std::int64_t>(w),
+                                     hc, w, xc + t * op);
+            }
         });
     }
 };
