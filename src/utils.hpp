@@ -32,6 +32,18 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
+// Prefetches every cache line of the `count` elements at p: a row that does
+// not start on a line boundary spans one line more than its size in lines
+// (128 bytes at an odd element offset touch three), and prefetching only its
+// first and last elements would leave the middle line to a demand miss.
+template <int Write, int Locality, class T, class W>
+inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
+    const char* c = reinterpret_cast<const char*>(p);
+    const std::size_t bytes = std::size_t(count) * sizeof(T);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at, Write, Locality);
+    __builtin_prefetch(c + bytes - 1, Write, Locality);
+}
+
 // Whether rows `stride` elements of `size` bytes apart are that far apart.
 inline bool far_apart(std::int64_t stride, std::size_t size) {
     return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
@@ -196,17 +208,9 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
     const bool far = far_apart(st, sizeof(L));
     auto walk = [&](auto width, auto far) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
-        // A row's last element too: rows aligned to the destination's cache
-        // lines may straddle two of the source's.
-        const std::size_t tail = width - 1;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            if constexpr (far) {
-                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st, 0, 2);
-                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st + tail, 0, 2);
-            } else {
-                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st);
-                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st + tail);
-            }
+            if constexpr (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * st, width);
+            else prefetch_lines<0, 3>(row + PREFETCH_BLOCK_ROWS * st, width);
             __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
         }
     };
@@ -230,14 +234,9 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     }
     const bool far = far_apart(st, sizeof(T));
     with_row_width<N>(width, [&](auto width) {
-        const std::size_t tail = width - 1;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            if (far) {
-                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st, 0, 2);
-                __builtin_prefetch(row + PREFETCH_FAR_ROWS * st + tail, 0, 2);
-            } else {
-                __builtin_prefetch(row + PREFETCH_BLOCK_ROWS * st, 1);
-            }
+            if (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * st, width);
+            else prefetch_lines<1, 3>(row + PREFETCH_BLOCK_ROWS * st, width);
             __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         }
     });

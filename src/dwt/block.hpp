@@ -130,14 +130,10 @@ VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
 // are far apart (far_apart(op, sizeof(C)), as the row moves judge it), the
 // row PREFETCH_FAR_ROWS on from `row` is prefetched into the second-level
 // cache, so that its stores find it there.
-template <bool Stream, class C>
-VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, std::size_t w, bool far) {
+template <bool Stream, class C, class W>
+VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, W w, bool far) {
     if constexpr (!Stream) {
-        if (far) {
-            const C* ahead = row + PREFETCH_FAR_ROWS * op;
-            __builtin_prefetch(ahead, 0, 2);
-            __builtin_prefetch(ahead + w - 1, 0, 2);
-        }
+        if (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * op, w);
     }
 }
 
