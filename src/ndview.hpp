@@ -31,14 +31,16 @@ ArrayView<T> sub_view(const ArrayView<T>& v, const std::vector<std::uint64_t>& s
     return {data, std::move(extent), v.strides};
 }
 
-// A C-order view over `data` of the given shape.
+// A C-order view over `data` of the given shape, whose rows along the last
+// axis start `pitch` elements apart (at least the last extent; 0: exactly
+// that, no gaps).
 template <class T>
-ArrayView<T> c_order_view(T* data, std::vector<std::uint64_t> shape) {
+ArrayView<T> c_order_view(T* data, std::vector<std::uint64_t> shape, std::uint64_t pitch = 0) {
     std::vector<std::int64_t> strides(shape.size());
     std::int64_t s = 1;
     for (std::size_t k = shape.size(); k-- > 0;) {
         strides[k] = s;
-        s *= static_cast<std::int64_t>(shape[k]);
+        s *= static_cast<std::int64_t>(k + 1 == shape.size() && pitch != 0 ? pitch : shape[k]);
     }
     return {data, std::move(shape), std::move(strides)};
 }

@@ -240,11 +240,19 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
             const Step& s = steps[i];
             extent[d] = std::max(extent[d], d == s.axis ? plan[s.level].n[d] : s.block[d]);
         }
-    std::uint64_t count = steps.size() > 1 ? 1 : 0;
-    for (auto e : extent) count *= e;
+    // The workspace's rows start on whole chunks (two cache lines) when that
+    // pads them by at most a sixteenth: the passes move its lanes in chunks of
+    // that many bytes along its rows, and every row of a chunk then covers
+    // whole lines (at an odd pitch, a chunk's rows would cover three lines
+    // each, and could not be written with streaming stores).
+    constexpr std::uint64_t chunk = 128 / sizeof(T);
+    const std::uint64_t last = extent.back(), pitch = (last + chunk - 1) / chunk * chunk;
+    const std::uint64_t row = 16 * (pitch - last) <= last ? pitch : last;
+    std::uint64_t count = steps.size() > 1 ? row : 0;
+    for (std::size_t d = 0; d + 1 < extent.size(); ++d) count = checked_mul(count, extent[d]);
     // Left uninitialised: every element is written before it is read.
     RawBuffer<T> storage(count);
-    const ArrayView<T> workspace = c_order_view(storage.get(), extent);
+    const ArrayView<T> workspace = c_order_view(storage.get(), extent, row);
     // Step i over the box at `start` of extents `extent`.
     auto run_step = [&](std::size_t i, const std::vector<std::uint64_t>& start,
                         const std::vector<std::uint64_t>& extent) {

@@ -262,6 +262,12 @@ ArrayView<T> f_order_view(std::vector<T>& mem, const std::vector<std::uint64_t>&
 
 }  // namespace
 
+// Rows long enough that the inverse-shaped driver pads its workspace's rows
+// to whole chunks (601 samples give expanded rows of 602 to 622).
+namespace {
+const Case kWideRows[] = {{{4, 601}, {0, 1}, 2}, {{3, 2, 601}, {0, 2}, 1}};
+}  // namespace
+
 // idwt and dwt_adj read the coefficients where no level has written yet and
 // never copy them whole: the same bits as synthesising in place in a copy,
 // from any layout into any layout, on one worker or many.
@@ -273,9 +279,11 @@ TEST(DwtDriver, InverseShapedMatchesInPlaceReference) {
         for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies3, Wavelet::Bior6_8}) {
             const auto t = record<T>(w, BoundaryCondition::Smooth);
             const auto adj = [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); };
-            for (const Case& c : kCases) {
+            std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+            cases.insert(cases.end(), std::begin(kWideRows), std::end(kWideRows));
+            for (const Case& c : cases) {
                 for (std::uint64_t level : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), c.level}) {
-                    SCOPED_TRACE(::testing::Message() << name_of(w) << " case " << (&c - kCases) << " level " << level
+                    SCOPED_TRACE(::testing::Message() << name_of(w) << " case " << (&c - cases.data()) << " level " << level
                                                       << " threads " << threads);
                     const std::uint64_t lv = level != 0 ? level : max_level_for_axes(width_of(w), c.shape, std::vector<std::uint64_t>(c.axes));
                     const auto ex = get_transform_shape(c.shape, c.axes, lv, width_of(w));
