@@ -247,12 +247,12 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     // each, and could not be written with streaming stores).
     constexpr std::uint64_t chunk = 128 / sizeof(T);
     const std::uint64_t last = extent.back(), pitch = (last + chunk - 1) / chunk * chunk;
-    const std::uint64_t row = 16 * (pitch - last) <= last ? pitch : last;
-    std::uint64_t count = steps.size() > 1 ? row : 0;
+    const std::uint64_t row_pitch = 16 * (pitch - last) <= last ? pitch : last;
+    std::uint64_t count = steps.size() > 1 ? row_pitch : 0;
     for (std::size_t d = 0; d + 1 < extent.size(); ++d) count = checked_mul(count, extent[d]);
     // Left uninitialised: every element is written before it is read.
     RawBuffer<T> storage(count);
-    const ArrayView<T> workspace = c_order_view(storage.get(), extent, row);
+    const ArrayView<T> workspace = c_order_view(storage.get(), extent, row_pitch);
     // Step i over the box at `start` of extents `extent`.
     auto run_step = [&](std::size_t i, const std::vector<std::uint64_t>& start,
                         const std::vector<std::uint64_t>& extent) {
