@@ -240,16 +240,19 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
             const Step& s = steps[i];
             extent[d] = std::max(extent[d], d == s.axis ? plan[s.level].n[d] : s.block[d]);
         }
-    // The workspace's rows start on whole chunks (two cache lines) when that
-    // pads them by at most a sixteenth: the passes move its lanes in chunks of
-    // that many bytes along its rows, and every row of a chunk then covers
-    // whole lines (at an odd pitch, a chunk's rows would cover three lines
-    // each, and could not be written with streaming stores).
-    constexpr std::uint64_t chunk = 128 / sizeof(T);
-    const std::uint64_t last = extent.back(), pitch = (last + chunk - 1) / chunk * chunk;
-    const std::uint64_t row_pitch = 16 * (pitch - last) <= last ? pitch : last;
-    std::uint64_t count = steps.size() > 1 ? row_pitch : 0;
-    for (std::size_t d = 0; d + 1 < extent.size(); ++d) count = checked_mul(count, extent[d]);
+    // The workspace's rows start on cache lines when that pads them by at
+    // most a sixteenth and the workspace stays no larger than the input: the
+    // passes move its lanes in chunks of two lines' bytes along its rows, and
+    // every row of a chunk then covers whole lines (at an odd pitch, a
+    // chunk's rows would cover three lines each, and could not be written
+    // with streaming stores).
+    constexpr std::uint64_t line = 64 / sizeof(T);
+    const std::uint64_t last = extent.back(), pitch = (last + line - 1) / line * line;
+    std::uint64_t rows = steps.size() > 1 ? 1 : 0;
+    for (std::size_t d = 0; d + 1 < extent.size(); ++d) rows *= extent[d];
+    const std::uint64_t row_pitch =
+        16 * (pitch - last) <= last && rows * pitch <= input.size() ? pitch : last;
+    const std::uint64_t count = rows * row_pitch;
     // Left uninitialised: every element is written before it is read.
     RawBuffer<T> storage(count);
     const ArrayView<T> workspace = c_order_view(storage.get(), extent, row_pitch);

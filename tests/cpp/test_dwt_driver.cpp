@@ -263,7 +263,7 @@ ArrayView<T> f_order_view(std::vector<T>& mem, const std::vector<std::uint64_t>&
 }  // namespace
 
 // Rows long enough that the inverse-shaped driver pads its workspace's rows
-// to whole chunks (601 samples give expanded rows of 602 to 622).
+// to whole cache lines (601 samples give expanded rows of 602 to 622).
 namespace {
 const Case kWideRows[] = {{{4, 601}, {0, 1}, 2}, {{3, 2, 601}, {0, 2}, 1}};
 }  // namespace
