@@ -32,6 +32,8 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
+inline constexpr std::size_t CACHE_LINE = 64;  // bytes
+
 // Prefetches every cache line of the `count` elements at p: a row that does
 // not start on a line boundary spans one line more than its size in lines
 // (128 bytes at an odd element offset touch three), and prefetching only its
@@ -40,7 +42,7 @@ template <int Write, int Locality, class T, class W>
 inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
     const char* c = reinterpret_cast<const char*>(p);
     const std::size_t bytes = std::size_t(count) * sizeof(T);
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at, Write, Locality);
+    for (std::size_t at = 0; at < bytes; at += CACHE_LINE) __builtin_prefetch(c + at, Write, Locality);
     __builtin_prefetch(c + bytes - 1, Write, Locality);
 }
 
@@ -64,11 +66,13 @@ namespace utils_detail {
 // edge(at, count).
 template <class Piece, class Edge>
 inline void stream_lines(unsigned char* d, std::size_t bytes, const Piece& piece, const Edge& edge) {
-    const std::size_t head = std::min(bytes, (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(d) % CACHE_LINE;
+    const std::size_t head = std::min(bytes, (CACHE_LINE - misaligned) % CACHE_LINE);
     edge(0, head);
     std::size_t at = head;
-    for (; at + 64 <= bytes; at += 64)
-        for (std::size_t q = 0; q < 64; q += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q), piece(at + q));
+    for (; at + CACHE_LINE <= bytes; at += CACHE_LINE)
+        for (std::size_t q = 0; q < CACHE_LINE; q += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q), piece(at + q));
     edge(at, bytes - at);
 }
 
@@ -226,7 +230,7 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
     const std::size_t width = lanes.width;
-    if (width * sizeof(T) >= 64 && spans_stream(count, st, sizeof(T))) {
+    if (width * sizeof(T) >= CACHE_LINE && spans_stream(count, st, sizeof(T))) {
         for (std::uint64_t i = 0; i < count; ++i, row += st)
             stream_row(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         _mm_sfence();

@@ -107,8 +107,8 @@ VORL_VEC_INLINE void put(C* p, X v) {
 template <class T>
 bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes) {
     const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
-    return (lanes * sizeof(T)) % 64 == 0 && reinterpret_cast<std::uintptr_t>(first) % 64 == 0 &&
-           pitch_bytes % 64 == 0 && spans_stream(rows, pitch, sizeof(T));
+    return (lanes * sizeof(T)) % CACHE_LINE == 0 && reinterpret_cast<std::uintptr_t>(first) % CACHE_LINE == 0 &&
+           pitch_bytes % CACHE_LINE == 0 && spans_stream(rows, pitch, sizeof(T));
 }
 
 // f.operator()<S>(w) for the rows of a block: S = stream (fenced after

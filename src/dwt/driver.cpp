@@ -246,7 +246,7 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     // every row of a chunk then covers whole lines (at an odd pitch, a
     // chunk's rows would cover three lines each, and could not be written
     // with streaming stores).
-    constexpr std::uint64_t line = 64 / sizeof(T);
+    constexpr std::uint64_t line = CACHE_LINE / sizeof(T);
     const std::uint64_t last = extent.back(), pitch = (last + line - 1) / line * line;
     std::uint64_t rows = steps.size() > 1 ? 1 : 0;
     for (std::size_t d = 0; d + 1 < extent.size(); ++d) rows *= extent[d];

@@ -73,6 +73,9 @@ const Case kCases[] = {
     {{5, 9}, {0, 1}, 2}, {{2, 8}, {0, 1}, 1}, {{9, 6}, {1}, 4},     {{6, 1, 5}, {0, 1, 2}, 2},
     {{10, 3, 7}, {2, 0, 2}, 0}, {{12, 11}, {}, 2}, {{7, 5, 9}, {0, 1, 2}, 2},
 };
+// Rows long enough that the inverse-shaped driver pads its workspace's rows
+// to whole cache lines (601 samples give expanded rows of 602 to 622).
+const Case kWideRows[] = {{{4, 601}, {0, 1}, 2}, {{3, 2, 601}, {0, 2}, 1}};
 
 }  // namespace
 
@@ -262,25 +265,19 @@ ArrayView<T> f_order_view(std::vector<T>& mem, const std::vector<std::uint64_t>&
 
 }  // namespace
 
-// Rows long enough that the inverse-shaped driver pads its workspace's rows
-// to whole cache lines (601 samples give expanded rows of 602 to 622).
-namespace {
-const Case kWideRows[] = {{{4, 601}, {0, 1}, 2}, {{3, 2, 601}, {0, 2}, 1}};
-}  // namespace
-
 // idwt and dwt_adj read the coefficients where no level has written yet and
 // never copy them whole: the same bits as synthesising in place in a copy,
 // from any layout into any layout, on one worker or many.
 TEST(DwtDriver, InverseShapedMatchesInPlaceReference) {
     using T = float;
+    std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+    cases.insert(cases.end(), std::begin(kWideRows), std::end(kWideRows));
     for (unsigned threads : {1u, 0u}) {
         pool::set_thread_count(threads);
         pool::set_serial_pass_samples(0);
         for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies3, Wavelet::Bior6_8}) {
             const auto t = record<T>(w, BoundaryCondition::Smooth);
             const auto adj = [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); };
-            std::vector<Case> cases(std::begin(kCases), std::end(kCases));
-            cases.insert(cases.end(), std::begin(kWideRows), std::end(kWideRows));
             for (const Case& c : cases) {
                 for (std::uint64_t level : {std::uint64_t(1), std::uint64_t(2), std::uint64_t(3), c.level}) {
                     SCOPED_TRACE(::testing::Message() << name_of(w) << " case " << (&c - cases.data()) << " level " << level
