@@ -111,7 +111,10 @@ struct ConvPass {
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
-        for (std::size_t k = 0; k < dst.width; ++k) analysis_lane(scratch, l, src.lane(k), dst.lane(k));
+        for (std::size_t k = 0; k < dst.width; ++k) {
+            if (k + 1 < dst.width) prefetch_lane(src.lane(k + 1), 0, l.n);
+            analysis_lane(scratch, l, src.lane(k), dst.lane(k));
+        }
     }
 
     // The approximations from the start of `lead`'s lanes, the details from
@@ -134,8 +137,14 @@ struct ConvPass {
             clear_rows(dst, l.n, dst.len);
             return;
         }
-        for (std::size_t k = 0; k < dst.width; ++k)
+        for (std::size_t k = 0; k < dst.width; ++k) {
+            if (k + 1 < dst.width) {
+                const Lane<H> next = trail.lane(k + 1);
+                prefetch_lane(lead.lane(k + 1), 0, l.ns);
+                prefetch_lane(next, next.len - l.nd, l.nd);
+            }
             synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
+        }
     }
 
 private:
@@ -167,6 +176,20 @@ private:
     static void clear_rows(const LaneChunk<T, N>& lanes, std::uint64_t from, std::uint64_t to) {
         T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(from) * lanes.stride;
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
+    }
+
+    // The kernels read a lane edges first, then its interior, which the
+    // hardware's stream prefetchers follow poorly from one short lane to the
+    // next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
+    // whole while the lane before it runs. Longer lanes are left to the
+    // hardware (their interior is one long stream; a whole one would crowd
+    // the first level's cache).
+    static constexpr std::uint64_t PREFETCH_LANE_BYTES = 8192;
+
+    template <class P>
+    static void prefetch_lane(const Lane<P>& lane, std::uint64_t first, std::uint64_t count) {
+        if (lane.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
+            prefetch_lines<0, 3>(lane.ptr + first, count);
     }
 
     static bool streamed(const Scratch& scratch, const Lane<T>& lane) {
