@@ -51,6 +51,23 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
     asm volatile("");
 }
 
+// Lanes of a one-lane pass are read out of order (a convolution kernel reads
+// the edges before the interior, the lifting moves split evens from odds),
+// which the hardware's stream prefetchers follow poorly from one short lane
+// to the next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
+// whole while the lane before it runs. Longer lanes are left to the hardware
+// (their interior is one long stream, and a whole one would crowd the
+// first-level cache).
+inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
+
+// Prefetches samples [first, first + count) of `lane` when it is contiguous
+// and they are at most PREFETCH_LANE_BYTES.
+template <class T>
+inline void prefetch_lane(const Lane<T>& lane, std::uint64_t first, std::uint64_t count) {
+    if (lane.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
+        prefetch_lines<0, 3>(lane.ptr + first, count);
+}
+
 // Whether rows `stride` elements of `size` bytes apart are that far apart.
 inline bool far_apart(std::int64_t stride, std::size_t size) {
     return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;

@@ -178,20 +178,6 @@ private:
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
     }
 
-    // The kernels read a lane edges first, then its interior, which the
-    // hardware's stream prefetchers follow poorly from one short lane to the
-    // next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
-    // whole while the lane before it runs. Longer lanes are left to the
-    // hardware (their interior is one long stream; a whole one would crowd
-    // the first level's cache).
-    static constexpr std::uint64_t PREFETCH_LANE_BYTES = 8192;
-
-    template <class P>
-    static void prefetch_lane(const Lane<P>& lane, std::uint64_t first, std::uint64_t count) {
-        if (lane.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
-            prefetch_lines<0, 3>(lane.ptr + first, count);
-    }
-
     static bool streamed(const Scratch& scratch, const Lane<T>& lane) {
         return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= stream_lane_bytes;
     }

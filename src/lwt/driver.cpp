@@ -62,8 +62,10 @@ struct LiftingPass {
             scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no);
             return;
         }
-        for (std::size_t k = 0; k < dst.width; ++k)
+        for (std::size_t k = 0; k < dst.width; ++k) {
+            if (k + 1 < dst.width) prefetch_lane(src.lane(k + 1), 0, n);
             analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
+        }
     }
 
     // The evens from the start of `lead`, the odds from the end of `trail`,
@@ -83,8 +85,14 @@ struct LiftingPass {
             scatter_rows<2>(std::array<const T*, 2>{evens, odds}, dst, 0, n);
             return;
         }
-        for (std::size_t k = 0; k < dst.width; ++k)
+        for (std::size_t k = 0; k < dst.width; ++k) {
+            if (k + 1 < dst.width) {
+                const Lane<H> next = trail.lane(k + 1);
+                prefetch_lane(lead.lane(k + 1), 0, ne);
+                prefetch_lane(next, next.len - no, no);
+            }
             synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lead.lane(k), trail.lane(k), dst.lane(k));
+        }
     }
 
 private:
