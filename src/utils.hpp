@@ -234,9 +234,16 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
     const bool far = far_apart(st, sizeof(L));
     auto walk = [&](auto width, auto far) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
+        // The rows `ahead` on; past the last row, those of the next chunk
+        // of the row of lanes (the lanes beside these), which the pass moves
+        // next: its first rows are then not demand misses.
+        constexpr std::int64_t ahead = far ? PREFETCH_FAR_ROWS : PREFETCH_BLOCK_ROWS;
+        const auto rows = static_cast<std::int64_t>(count);
+        const std::int64_t to_next = static_cast<std::int64_t>(width) - rows * st;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            if constexpr (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * st, width);
-            else prefetch_lines<0, 3>(row + PREFETCH_BLOCK_ROWS * st, width);
+            const L* pre = row + ahead * st + (static_cast<std::int64_t>(i) + ahead >= rows ? to_next : 0);
+            if constexpr (far) prefetch_lines<0, 2>(pre, width);
+            else prefetch_lines<0, 3>(pre, width);
             __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
         }
     };
