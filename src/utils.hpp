@@ -68,6 +68,21 @@ inline void prefetch_lane(const Lane<T>& lane, std::uint64_t first, std::uint64_
         prefetch_lines<0, 3>(lane.ptr + first, count);
 }
 
+// The row `ahead` rows on from row i of `count` rows `stride` elements apart
+// that hold `width` adjacent lanes; past the last row, the row as far into
+// the next chunk of the row of lanes (the `width` lanes beside these), which
+// a pass moves next. The row moves and the block kernels prefetch it, so
+// that a chunk does not start on demand misses. Only ever prefetched: it may
+// lie outside the array.
+template <class T, class W>
+inline T* row_ahead(T* row, std::int64_t ahead, std::uint64_t i, std::uint64_t count, std::int64_t stride, W width) {
+    const auto rows = static_cast<std::int64_t>(count);
+    const std::int64_t skip = static_cast<std::int64_t>(i) + ahead >= rows
+                                  ? static_cast<std::int64_t>(width) - rows * stride
+                                  : std::int64_t(0);
+    return row + (ahead * stride + skip);
+}
+
 // Whether rows `stride` elements of `size` bytes apart are that far apart.
 inline bool far_apart(std::int64_t stride, std::size_t size) {
     return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
@@ -234,14 +249,9 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
     const bool far = far_apart(st, sizeof(L));
     auto walk = [&](auto width, auto far) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
-        // The rows `ahead` on; past the last row, those of the next chunk
-        // of the row of lanes (the lanes beside these), which the pass moves
-        // next: its first rows are then not demand misses.
         constexpr std::int64_t ahead = far ? PREFETCH_FAR_ROWS : PREFETCH_BLOCK_ROWS;
-        const auto rows = static_cast<std::int64_t>(count);
-        const std::int64_t to_next = static_cast<std::int64_t>(width) - rows * st;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            const L* pre = row + ahead * st + (static_cast<std::int64_t>(i) + ahead >= rows ? to_next : 0);
+            const L* pre = row_ahead(row, ahead, i, count, st, width);
             if constexpr (far) prefetch_lines<0, 2>(pre, width);
             else prefetch_lines<0, 3>(pre, width);
             __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
@@ -268,8 +278,8 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     const bool far = far_apart(st, sizeof(T));
     with_row_width<N>(width, [&](auto width) {
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            if (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * st, width);
-            else prefetch_lines<1, 3>(row + PREFETCH_BLOCK_ROWS * st, width);
+            if (far) prefetch_lines<0, 2>(row_ahead(row, PREFETCH_FAR_ROWS, i, count, st, width), width);
+            else prefetch_lines<1, 3>(row_ahead(row, PREFETCH_BLOCK_ROWS, i, count, st, width), width);
             __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         }
     });

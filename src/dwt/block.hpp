@@ -128,12 +128,17 @@ VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
 
 // Result rows written with ordinary stores, `op` components apart: when they
 // are far apart (far_apart(op, sizeof(C)), as the row moves judge it), the
-// row PREFETCH_FAR_ROWS on from `row` is prefetched into the second-level
+// row PREFETCH_FAR_ROWS on from row i of the `count` rows from `first` (past
+// the last, the next chunk's: row_ahead) is prefetched into the second-level
 // cache, so that its stores find it there.
 template <bool Stream, class C, class W>
-VORL_VEC_INLINE void prefetch_ahead(const C* row, std::int64_t op, W w, bool far) {
+VORL_VEC_INLINE void prefetch_ahead(const C* first, std::int64_t i, std::int64_t count, std::int64_t op, W w,
+                                    bool far) {
     if constexpr (!Stream) {
-        if (far) prefetch_lines<0, 2>(row + PREFETCH_FAR_ROWS * op, w);
+        if (far)
+            prefetch_lines<0, 2>(row_ahead(first + i * op, PREFETCH_FAR_ROWS, static_cast<std::uint64_t>(i),
+                                           static_cast<std::uint64_t>(count), op, w),
+                                 w);
     }
 }
 
@@ -283,8 +288,8 @@ struct Forward {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc + at, op, w, far);
-                prefetch_ahead<S>(dc + at, op, w, far);
+                prefetch_ahead<S>(sc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
+                prefetch_ahead<S>(dc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
                                     dc + at);
             }
@@ -311,7 +316,7 @@ struct Inverse {
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream_rows(x, pitch, n, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t j = 0; j < n; ++j) {
-                prefetch_ahead<S>(xc + static_cast<std::int64_t>(j) * op, op, w, far);
+                prefetch_ahead<S>(xc, static_cast<std::int64_t>(j), static_cast<std::int64_t>(n), op, w, far);
                 const std::uint64_t i0 = (j + 1 - p) / 2;
                 const bool odd_taps = (j + p) % 2 == 0;
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
@@ -382,7 +387,7 @@ struct AdjointForward {
         const bool far = !stream && far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t j = 0; j < nx; ++j) {
-                prefetch_ahead<S>(xc + j * op, op, w, far);
+                prefetch_ahead<S>(xc, j, nx, op, w, far);
                 C* xj = xc + j * op;
                 // The row's interior band indices [i_lo, i_lo + count).
                 std::int64_t i_lo = 0;
@@ -454,8 +459,8 @@ struct PerForward {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc + at, op, w, far);
-                prefetch_ahead<S>(dc + at, op, w, far);
+                prefetch_ahead<S>(sc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
+                prefetch_ahead<S>(dc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
                                     dc + at);
             }
@@ -501,7 +506,7 @@ struct PerInverse {
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream_rows(x, pitch, 2 * m, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
-                prefetch_ahead<S>(xc + t * op, op, w, far);
+                prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
                 const std::int64_t i0 = first_index(t);
                 const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
