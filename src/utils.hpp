@@ -60,12 +60,14 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
 // first-level cache).
 inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
 
-// Prefetches samples [first, first + count) of `lane` when it is contiguous
-// and they are at most PREFETCH_LANE_BYTES.
-template <class T>
-inline void prefetch_lane(const Lane<T>& lane, std::uint64_t first, std::uint64_t count) {
-    if (lane.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
-        prefetch_lines<0, 3>(lane.ptr + first, count);
+// Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
+// there is one, when it is contiguous and they are at most
+// PREFETCH_LANE_BYTES: the one-lane loops call it before running lane k.
+template <class T, std::size_t N>
+inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std::uint64_t first,
+                               std::uint64_t count) {
+    if (k + 1 < lanes.width && lanes.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
+        prefetch_lines<0, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
 }
 
 // The row `ahead` rows on from row i of `count` rows `stride` elements apart
@@ -73,14 +75,15 @@ inline void prefetch_lane(const Lane<T>& lane, std::uint64_t first, std::uint64_
 // the next chunk of the row of lanes (the `width` lanes beside these), which
 // a pass moves next. The row moves and the block kernels prefetch it, so
 // that a chunk does not start on demand misses. Only ever prefetched: it may
-// lie outside the array.
+// lie outside the array, so its address is reckoned as a number.
 template <class T, class W>
 inline T* row_ahead(T* row, std::int64_t ahead, std::uint64_t i, std::uint64_t count, std::int64_t stride, W width) {
     const auto rows = static_cast<std::int64_t>(count);
     const std::int64_t skip = static_cast<std::int64_t>(i) + ahead >= rows
                                   ? static_cast<std::int64_t>(width) - rows * stride
                                   : std::int64_t(0);
-    return row + (ahead * stride + skip);
+    const auto bytes = (ahead * stride + skip) * static_cast<std::int64_t>(sizeof(T));
+    return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(bytes));
 }
 
 // Whether rows `stride` elements of `size` bytes apart are that far apart.

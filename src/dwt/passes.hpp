@@ -112,7 +112,7 @@ struct ConvPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            if (k + 1 < dst.width) prefetch_lane(src.lane(k + 1), 0, l.n);
+            prefetch_next_lane(src, k, 0, l.n);
             analysis_lane(scratch, l, src.lane(k), dst.lane(k));
         }
     }
@@ -138,11 +138,8 @@ struct ConvPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            if (k + 1 < dst.width) {
-                const Lane<H> next = trail.lane(k + 1);
-                prefetch_lane(lead.lane(k + 1), 0, l.ns);
-                prefetch_lane(next, next.len - l.nd, l.nd);
-            }
+            prefetch_next_lane(lead, k, 0, l.ns);
+            prefetch_next_lane(trail, k, trail.len - l.nd, l.nd);
             synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
         }
     }

@@ -63,7 +63,7 @@ struct LiftingPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            if (k + 1 < dst.width) prefetch_lane(src.lane(k + 1), 0, n);
+            prefetch_next_lane(src, k, 0, n);
             analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
         }
     }
@@ -86,11 +86,8 @@ struct LiftingPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            if (k + 1 < dst.width) {
-                const Lane<H> next = trail.lane(k + 1);
-                prefetch_lane(lead.lane(k + 1), 0, ne);
-                prefetch_lane(next, next.len - no, no);
-            }
+            prefetch_next_lane(lead, k, 0, ne);
+            prefetch_next_lane(trail, k, trail.len - no, no);
             synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lead.lane(k), trail.lane(k), dst.lane(k));
         }
     }
