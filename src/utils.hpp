@@ -77,11 +77,8 @@ inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std:
 // that a chunk does not start on demand misses. Only ever prefetched: it may
 // lie outside the array, so its address is reckoned as a number.
 template <class T, class W>
-inline T* row_ahead(T* row, std::int64_t ahead, std::uint64_t i, std::uint64_t count, std::int64_t stride, W width) {
-    const auto rows = static_cast<std::int64_t>(count);
-    const std::int64_t skip = static_cast<std::int64_t>(i) + ahead >= rows
-                                  ? static_cast<std::int64_t>(width) - rows * stride
-                                  : std::int64_t(0);
+inline T* row_ahead(T* row, std::int64_t ahead, std::int64_t i, std::int64_t count, std::int64_t stride, W width) {
+    const std::int64_t skip = i + ahead >= count ? static_cast<std::int64_t>(width) - count * stride : 0;
     const auto bytes = (ahead * stride + skip) * static_cast<std::int64_t>(sizeof(T));
     return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(row) + static_cast<std::uintptr_t>(bytes));
 }

@@ -135,10 +135,7 @@ template <bool Stream, class C, class W>
 VORL_VEC_INLINE void prefetch_ahead(const C* first, std::int64_t i, std::int64_t count, std::int64_t op, W w,
                                     bool far) {
     if constexpr (!Stream) {
-        if (far)
-            prefetch_lines<0, 2>(row_ahead(first + i * op, PREFETCH_FAR_ROWS, static_cast<std::uint64_t>(i),
-                                           static_cast<std::uint64_t>(count), op, w),
-                                 w);
+        if (far) prefetch_lines<0, 2>(row_ahead(first + i * op, PREFETCH_FAR_ROWS, i, count, op, w), w);
     }
 }
 
@@ -288,8 +285,8 @@ struct Forward {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
-                prefetch_ahead<S>(dc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
+                prefetch_ahead<S>(sc, i, m, op, w, far);
+                prefetch_ahead<S>(dc, i, m, op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
                                     dc + at);
             }
@@ -316,7 +313,7 @@ struct Inverse {
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream_rows(x, pitch, n, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t j = 0; j < n; ++j) {
-                prefetch_ahead<S>(xc, static_cast<std::int64_t>(j), static_cast<std::int64_t>(n), op, w, far);
+                prefetch_ahead<S>(xc, j, n, op, w, far);
                 const std::uint64_t i0 = (j + 1 - p) / 2;
                 const bool odd_taps = (j + p) % 2 == 0;
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
@@ -459,8 +456,8 @@ struct PerForward {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
-                prefetch_ahead<S>(dc, static_cast<std::int64_t>(i), static_cast<std::int64_t>(m), op, w, far);
+                prefetch_ahead<S>(sc, i, m, op, w, far);
+                prefetch_ahead<S>(dc, i, m, op, w, far);
                 window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
                                     dc + at);
             }
