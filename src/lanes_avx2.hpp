@@ -5,8 +5,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "simd.hpp"
 
@@ -105,6 +107,84 @@ inline std::size_t copy_base(const unsigned char* s, unsigned char* d, std::size
         for (std::size_t q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at + 16 * q), v[q]);
     }
     return at;
+}
+
+// Transposes a square tile of 32-byte rows of B-byte elements (32/B rows) in
+// registers: afterwards row r holds element r of every row before.
+template <std::size_t B>
+VORL_AVX2_FN inline void transpose32(__m256d* r) {
+    if constexpr (B == 4) {
+        __m256 t[8], u[8];
+        for (int q = 0; q < 8; q += 2) {
+            t[q] = _mm256_unpacklo_ps(_mm256_castpd_ps(r[q]), _mm256_castpd_ps(r[q + 1]));
+            t[q + 1] = _mm256_unpackhi_ps(_mm256_castpd_ps(r[q]), _mm256_castpd_ps(r[q + 1]));
+        }
+        for (int q = 0; q < 8; q += 4) {
+            u[q] = _mm256_shuffle_ps(t[q], t[q + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            u[q + 1] = _mm256_shuffle_ps(t[q], t[q + 2], _MM_SHUFFLE(3, 2, 3, 2));
+            u[q + 2] = _mm256_shuffle_ps(t[q + 1], t[q + 3], _MM_SHUFFLE(1, 0, 1, 0));
+            u[q + 3] = _mm256_shuffle_ps(t[q + 1], t[q + 3], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int q = 0; q < 4; ++q) {
+            r[q] = _mm256_castps_pd(_mm256_permute2f128_ps(u[q], u[q + 4], 0x20));
+            r[q + 4] = _mm256_castps_pd(_mm256_permute2f128_ps(u[q], u[q + 4], 0x31));
+        }
+    } else if constexpr (B == 8) {
+        const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+        const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+        r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+        r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    } else {
+        const __m256d t0 = r[0], t1 = r[1];
+        r[0] = _mm256_permute2f128_pd(t0, t1, 0x20);
+        r[1] = _mm256_permute2f128_pd(t0, t1, 0x31);
+    }
+}
+
+// Between lanes and rows of B-byte elements: rows[i * width + q] is element
+// i of lane q, for q < width and i < count. `to_rows` moves the lanes into
+// the rows, otherwise the rows into the lanes. Whole tiles of 32/B lanes by
+// 32/B elements go through transpose32, the rest element by element.
+template <std::size_t B, bool to_rows>
+VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigned char*, unsigned char*> const* lanes,
+                                       std::size_t width, std::size_t count,
+                                       std::conditional_t<to_rows, unsigned char*, const unsigned char*> rows) {
+    constexpr std::size_t K = 32 / B;
+    const std::size_t pitch = width * B;
+    const std::size_t tiled = count - count % K;
+    std::size_t q = 0;
+    for (; q + K <= width; q += K) {
+        // The next tile column's lanes, read (or written) next, are short
+        // streams the hardware prefetchers pick up too late.
+        for (std::size_t t = q + K; t < std::min(width, q + 2 * K); ++t)
+            for (std::size_t at = 0; at < count * B; at += 64) __builtin_prefetch(lanes[t] + at, to_rows ? 0 : 1, 3);
+        for (std::size_t i = 0; i < tiled; i += K) {
+            __m256d r[K];
+            const auto at = rows + i * pitch + q * B;
+            if constexpr (to_rows) {
+                for (std::size_t t = 0; t < K; ++t)
+                    r[t] = _mm256_loadu_pd(reinterpret_cast<const double*>(lanes[q + t] + i * B));
+                transpose32<B>(r);
+                for (std::size_t t = 0; t < K; ++t) _mm256_storeu_pd(reinterpret_cast<double*>(at + t * pitch), r[t]);
+            } else {
+                for (std::size_t t = 0; t < K; ++t)
+                    r[t] = _mm256_loadu_pd(reinterpret_cast<const double*>(at + t * pitch));
+                transpose32<B>(r);
+                for (std::size_t t = 0; t < K; ++t)
+                    _mm256_storeu_pd(reinterpret_cast<double*>(lanes[q + t] + i * B), r[t]);
+            }
+        }
+    }
+    auto move = [&](std::size_t l, std::size_t i) {
+        if constexpr (to_rows) std::memcpy(rows + i * pitch + l * B, lanes[l] + i * B, B);
+        else std::memcpy(lanes[l] + i * B, rows + i * pitch + l * B, B);
+    };
+    for (std::size_t l = 0; l < q; ++l)
+        for (std::size_t i = tiled; i < count; ++i) move(l, i);
+    for (; q < width; ++q)
+        for (std::size_t i = 0; i < count; ++i) move(q, i);
 }
 
 }  // namespace vorl::lanes_detail

@@ -70,6 +70,22 @@ inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std:
         prefetch_lines<0, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
 }
 
+// Prefetches samples [first, first + count) of the `width` lanes after a
+// chunk's, into the second-level cache: the lanes a pass moves next when the
+// chunk's lanes lie at equal steps and the next chunk continues them. Only
+// ever prefetched, so the addresses are reckoned as numbers.
+template <class T, std::size_t N>
+inline void prefetch_lanes_after(const LaneChunk<T, N>& lanes, std::uint64_t first, std::uint64_t count) {
+    if (lanes.width < 2 || count == 0) return;
+    const std::int64_t step = lanes.offsets[1] - lanes.offsets[0];
+    const auto start = reinterpret_cast<std::uintptr_t>(lanes.base + lanes.offsets[0] + first);
+    for (std::size_t k = lanes.width; k < 2 * lanes.width; ++k)
+        prefetch_lines<0, 2>(reinterpret_cast<const T*>(
+                                 start + static_cast<std::uintptr_t>(static_cast<std::int64_t>(k) * step *
+                                                                     static_cast<std::int64_t>(sizeof(T)))),
+                             count);
+}
+
 // The row `ahead` rows on from row i of `count` rows `stride` elements apart
 // that hold `width` adjacent lanes; past the last row, the row as far into
 // the next chunk of the row of lanes (the `width` lanes beside these), which
@@ -283,6 +299,54 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
             __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         }
     });
+}
+
+// Between a chunk's contiguous lanes and position-major rows of `width`
+// elements (row i holds sample i of every lane): gather_lanes fills rows
+// [0, count) from samples [first, first + count) of each lane; scatter_lanes
+// writes row i into sample i of each lane for i < count and clears the rest
+// of each lane. The AVX2 body moves square tiles of whole vectors through
+// registers, the portable one element by element.
+template <class L, std::size_t N, class T>
+void gather_lanes(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count, T* rows) {
+    static_assert(sizeof(L) == sizeof(T));
+    const std::size_t width = lanes.width;
+    if constexpr (lanes_detail::shuffled<T>) {
+        if (process_body() == Body::Avx2) {
+            std::array<const unsigned char*, N> at{};
+            for (std::size_t k = 0; k < width; ++k)
+                at[k] = reinterpret_cast<const unsigned char*>(lanes.base + lanes.offsets[k] + first);
+            lanes_detail::transpose_lanes_avx2<sizeof(T), true>(at.data(), width, count,
+                                                                reinterpret_cast<unsigned char*>(rows));
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < width; ++k) {
+        const L* lane = lanes.base + lanes.offsets[k] + first;
+        for (std::uint64_t i = 0; i < count; ++i) rows[i * width + k] = lane[i];
+    }
+}
+
+template <class T, std::size_t N>
+void scatter_lanes(const T* rows, const LaneChunk<T, N>& lanes, std::uint64_t count) {
+    const std::size_t width = lanes.width;
+    bool moved = false;
+    if constexpr (lanes_detail::shuffled<T>) {
+        if (process_body() == Body::Avx2) {
+            std::array<unsigned char*, N> at{};
+            for (std::size_t k = 0; k < width; ++k)
+                at[k] = reinterpret_cast<unsigned char*>(lanes.base + lanes.offsets[k]);
+            lanes_detail::transpose_lanes_avx2<sizeof(T), false>(at.data(), width, count,
+                                                                 reinterpret_cast<const unsigned char*>(rows));
+            moved = true;
+        }
+    }
+    for (std::size_t k = 0; k < width; ++k) {
+        T* lane = lanes.base + lanes.offsets[k];
+        if (!moved)
+            for (std::uint64_t i = 0; i < count; ++i) lane[i] = rows[i * width + k];
+        std::fill(lane + count, lane + lanes.len, T{});
+    }
 }
 
 // Single-lane read and write of a contiguous buffer (the rest of the lane

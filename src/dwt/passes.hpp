@@ -9,7 +9,9 @@
 // Scratch per lane: a signal buffer of n samples and the two band buffers.
 // Chunks of adjacent lanes along a strided axis move the rows they read whole
 // into position-major buffers and run the operation's block form on them,
-// which writes its result rows straight into the array.
+// which writes its result rows straight into the array. A pass can also ask
+// for chunks of short contiguous lanes to go through the block form, their
+// bands transposed into such buffers and the result transposed back.
 #pragma once
 
 #include <array>
@@ -33,6 +35,13 @@ struct ConvPass {
     Synthesise synthesise;
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
+    // Synthesis chunks of several contiguous lanes of at most this many bytes
+    // go through `block` too: their bands are transposed into position-major
+    // rows and the result rows back into the lanes. Worth it where the block
+    // form saves more than the two transposes cost, which grows with the
+    // filter (the one-lane transpose of analysis goes through its edges term
+    // by term). 0: never.
+    std::uint64_t transposed_lane_bytes = 0;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -137,6 +146,22 @@ struct ConvPass {
             clear_rows(dst, l.n, dst.len);
             return;
         }
+        if (transposes(scratch, lead, trail, dst)) {
+            const std::size_t w = dst.width;
+            T* s = rows(scratch, 1, w);
+            T* d = rows(scratch, 2, w);
+            T* x = rows(scratch, 0, w);
+            gather_lanes(lead, 0, l.ns, s);
+            gather_lanes(trail, trail.len - l.nd, l.nd, d);
+            // While the block runs: the lanes it is to write, and those the
+            // next chunk is to read.
+            for (std::size_t k = 0; k < w; ++k) prefetch_lines<1, 3>(dst.base + dst.offsets[k], l.n);
+            prefetch_lanes_after(lead, 0, l.ns);
+            prefetch_lanes_after(trail, trail.len - l.nd, l.nd);
+            block(x, l.n, s, l.ns, d, l.nd, w, static_cast<std::ptrdiff_t>(w), bc);
+            scatter_lanes(x, dst, l.n);
+            return;
+        }
         for (std::size_t k = 0; k < dst.width; ++k) {
             prefetch_next_lane(lead, k, 0, l.ns);
             prefetch_next_lane(trail, k, trail.len - l.nd, l.nd);
@@ -150,6 +175,16 @@ private:
     template <class P, std::size_t N>
     bool as_block(const LaneChunk<P, N>& lanes) const {
         return block != nullptr && moves_as_rows(lanes);
+    }
+
+    // Whether a synthesis chunk of contiguous lanes goes through the block
+    // form transposed: two lanes or more, short enough, not streamed (the
+    // lanes are written with ordinary stores).
+    template <class L, class H, std::size_t N>
+    bool transposes(const Scratch& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
+                    const LaneChunk<T, N>& dst) const {
+        return block != nullptr && dst.width > 1 && scratch.l.n * sizeof(T) <= transposed_lane_bytes &&
+               lead.stride == 1 && trail.stride == 1 && dst.stride == 1 && !streamed(scratch, dst.lane(0));
     }
 
     // Row 0 of buffer `which` laid out as rows of `lanes`.
@@ -233,8 +268,9 @@ private:
 };
 
 template <class T, class A, class S>
-ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero) {
-    return {a, s, block, bc};
+ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
+                            std::uint64_t transposed_lane_bytes = 0) {
+    return {a, s, block, bc, transposed_lane_bytes};
 }
 
 // A pass that is only ever used in one direction.

@@ -300,6 +300,51 @@ TEST(DwtDriver, InverseShapedMatchesInPlaceReference) {
     pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }
 
+// With its block forms, dwt_adj moves chunks of short contiguous lanes
+// through them, transposed: the same bits as lane by lane, for every element
+// type, mode and body, filters of 4 to 22 taps, chunks of every width
+// (remainders included) and lengths on both sides of the switch, on one
+// worker or many.
+TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
+    auto check = [&]<class T>(T) {
+        const Case cases[] = {
+            {{2, 31}, {1}, 0},    {{5, 8}, {1}, 1},     {{17, 64}, {1}, 0},  {{33, 200}, {1}, 1},
+            {{40, 300}, {1}, 1},  {{3, 1}, {1}, 1},     {{6, 9, 70}, {0, 1, 2}, 2},
+        };
+        for (Wavelet w : {Wavelet::Daubechies2, Wavelet::Bior4_4, Wavelet::Bior6_8})
+            for (std::size_t b = 0; b < BOUNDARY_COUNT; ++b)
+                for (Body body : bodies()) {
+                    auto t = record<T>(w, static_cast<BoundaryCondition>(b));
+                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                    const auto adj = [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
+                        t.adjoint_forward(s, d, x, t.bc);
+                    };
+                    for (const Case& c : cases) {
+                        SCOPED_TRACE(::testing::Message() << name_of(w) << " " << BOUNDARY_NAMES[b] << " " << body_name(body)
+                                                          << " case " << (&c - cases) << " size " << sizeof(T));
+                        const std::uint64_t lv = c.level != 0 ? c.level : max_level_for_axes(width_of(w), c.shape, c.axes);
+                        const auto ex = get_transform_shape(c.shape, c.axes, lv, width_of(w));
+                        const auto y = random_vec<T>(prod(ex), unsigned(prod(ex) + b));
+                        const auto want = reference_inverse(y, ex, c.shape, c.axes, lv, width_of(w), adj);
+                        std::vector<T> got(prod(c.shape), T(7));
+                        par_adj_forward_ndarray_multilevel<T>(t, c_order_view(y.data(), ex).as_const(),
+                                                              c_order_view(got.data(), c.shape), c.axes, lv);
+                        ASSERT_TRUE(bits_equal(got, want));
+                    }
+                }
+    };
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        pool::set_serial_pass_samples(0);
+        check(float{});
+        check(double{});
+        check(std::complex<float>{});
+        check(std::complex<double>{});
+    }
+    pool::set_thread_count(0);
+    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+}
+
 // idwt_per and dwt_per_adj from a separate input give the same bits as in
 // place, with the output holding the input.
 TEST(DwtPerDriver, InverseMatchesInPlace) {

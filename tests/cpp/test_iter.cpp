@@ -339,6 +339,43 @@ TEST(Slices, StreamedLanesMatchOrdinaryStores) {
     check(std::complex<double>{});
 }
 
+// Contiguous lanes to position-major rows and back move every element whole,
+// whatever the element size (whole vector tiles and the ragged rest, both
+// ways), the number of lanes in the chunk, their spacing and the count; the
+// scatter clears each lane behind the count and touches nothing else.
+TEST(Slices, LaneTransposesEveryElementSizeAndShape) {
+    auto check = [&]<class T>(T) {
+        constexpr std::size_t N = 32;
+        for (std::size_t width : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 16u, 17u, 32u})
+            for (std::uint64_t count : {0u, 1u, 3u, 4u, 8u, 13u, 35u}) {
+                const std::uint64_t first = 3, len = count + 5;
+                const std::int64_t step = static_cast<std::int64_t>(len + 2);  // a gap between lanes
+                std::vector<T> mem(static_cast<std::size_t>(step) * width + 8);
+                for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = T(double(i) + 1);
+                LaneChunk<T, N> chunk{mem.data() + 1, {}, len, 1, width};
+                for (std::size_t k = 0; k < width; ++k) chunk.offsets[k] = static_cast<std::int64_t>(k) * step;
+                std::vector<T> rows(count * width + 1, T(-1));
+                gather_lanes(LaneChunk<const T, N>{chunk.base, chunk.offsets, len, 1, width}, first, count, rows.data());
+                for (std::uint64_t i = 0; i < count; ++i)
+                    for (std::size_t k = 0; k < width; ++k)
+                        ASSERT_EQ(rows[i * width + k], chunk.lane(k)[first + i]) << sizeof(T) << " " << width << " " << count;
+                ASSERT_EQ(rows.back(), T(-1));
+                for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = T(-double(i) - 1);
+                std::vector<T> want = mem;
+                for (std::size_t k = 0; k < width; ++k)
+                    for (std::uint64_t i = 0; i < len; ++i)
+                        want[1 + static_cast<std::size_t>(chunk.offsets[k]) + i] = i < count ? rows[i * width + k] : T{};
+                scatter_lanes(rows.data(), chunk, count);
+                ASSERT_TRUE(mem == want) << sizeof(T) << " " << width << " " << count;
+            }
+    };
+    check(float{});
+    check(double{});
+    check(std::complex<float>{});
+    check(std::complex<double>{});
+    check(short{});
+}
+
 namespace {
 
 // Rows [first, first + count) of N adjacent lanes starting `shift` elements
