@@ -359,14 +359,14 @@ template <class T>
 void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    // The one-lane transpose of analysis adds its edge terms one by one, at a
-    // cost that grows with the filter width; short contiguous lanes go
-    // through the block form instead, transposed, up to 192 bytes per filter
-    // tap (measured: about three quarters of the length at which both cost
-    // the same, for widths 4 to 18 and 4- to 16-byte elements).
+    // The edges of the one-lane transpose of analysis cost more the wider the
+    // filter; short contiguous lanes go through the block form instead,
+    // transposed, up to 128 bytes per filter tap (measured: about two thirds
+    // of the length at which both cost the same, for widths 4 to 18 and 4- to
+    // 16-byte elements, data in the cache).
     const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
         t.adjoint_forward(s, d, x, t.bc);
-    }, t.block.adjoint_forward, t.bc, std::uint64_t(192) * t.filter_width);
+    }, t.block.adjoint_forward, t.bc, std::uint64_t(128) * t.filter_width);
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

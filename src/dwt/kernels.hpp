@@ -31,6 +31,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <source_location>
 #include <span>
 #include <string>
@@ -41,6 +42,7 @@
 #include "dwt/vec.hpp"
 #include "error.hpp"
 #include "real.hpp"
+#include "simd.hpp"
 
 namespace vorl::dwt {
 
@@ -235,6 +237,186 @@ const AdjointEdges<C>& adjoint_edges(std::size_t width, std::uint64_t n, std::ui
                                         [&](AdjointEdges<C>& e) { make_adjoint_edges(e, width, n, m, bc); });
 }
 
+// The samples of a lane outside the vectorised run of the transpose of
+// analysis, for one filter pair, lane length, band length and mode, as
+// programs for four samples at once: with the run [v0, v1) computed on its
+// own and no edge term adding into it, every other sample is its whole sum,
+// from +0.0: its left edge terms in scatter order, then its interior terms
+// in increasing band index, then its right edge terms. Slot q of a group
+// holds the q-th term of each of its four samples (band index, the term's
+// two taps in the working precision, its coefficient: 1 for an index term,
+// whose product with the tap is the tap; a sample with fewer terms has its
+// last slots off, and adds +0.0 there, which leaves its sum unchanged to
+// the bit: a sum that starts at +0.0 is never -0.0).
+template <class C>
+struct AdjointPrograms {
+    static constexpr std::size_t G = 4;  // samples per group
+    using Mask = std::conditional_t<sizeof(C) == 8, std::int64_t, std::int32_t>;
+    struct Slot {
+        std::uint32_t i[G];
+        C lo[G], hi[G], coefficient[G];
+        Mask on[G];  // all ones: the term exists
+    };
+    struct Group {
+        std::int64_t index[G];  // the samples
+        std::uint32_t count;    // how many of them (the last group may have fewer)
+        std::uint32_t first, last;  // its slots
+    };
+    bool usable = false;  // whether every sample outside the run has a program
+    std::int64_t v0 = 0, v1 = 0;
+    std::vector<Group> groups;
+    std::vector<Slot> slots;
+};
+
+template <class C, std::size_t N>
+void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& lowpass,
+                           const std::array<double, N>& highpass, std::uint64_t n, const AdjointEdges<C>& edges,
+                           std::int64_t v0, std::int64_t v1) {
+    using P = AdjointPrograms<C>;
+    constexpr std::int64_t p = (N / 2) % 2, nn = N;
+    const auto il = static_cast<std::int64_t>(N / 2 - p);
+    const auto ir = static_cast<std::int64_t>(std::max<std::uint64_t>(N / 2 - p, (n + 1 - p) / 2));
+    a.groups.clear();
+    a.slots.clear();
+    a.v0 = v0;
+    a.v1 = v1;
+    a.usable = false;
+    if (n > UINT32_MAX) return;  // band indices are kept in 32 bits
+    for (const auto& row : edges.rows)
+        if (row.index >= v0 && row.index < v1) return;
+    struct Term {
+        std::uint32_t i, k;
+        C coefficient;
+    };
+    auto left = edges.left(), right = edges.right();
+    auto next_left = left.begin();
+    auto next_right = right.begin();
+    std::vector<std::vector<Term>> terms;
+    std::vector<std::int64_t> index;
+    const auto nx = static_cast<std::int64_t>(n);
+    for (std::int64_t j = 0; j < nx; ++j) {
+        if (j == v0) j = v1;
+        if (j >= nx) break;
+        std::vector<Term> t;
+        auto add_row = [&](const typename AdjointEdges<C>::Row& row) {
+            for (std::uint32_t q = row.first; q < row.last; ++q) {
+                const auto& term = edges.terms[q];
+                t.push_back({static_cast<std::uint32_t>(term.i), term.k,
+                             term.kind == Part<C>::Index ? C(1) : term.coefficient});
+            }
+        };
+        while (next_left != left.end() && next_left->index < j) ++next_left;
+        if (next_left != left.end() && next_left->index == j) add_row(*next_left);
+        if (j >= 2 * il + p + 1 - nn && j <= 2 * (ir - 1) + p) {
+            const std::int64_t jp = j - p;
+            const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
+            const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+            for (std::int64_t i = i_lo; i <= i_hi; ++i)
+                t.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(2 * i - jp), C(1)});
+        }
+        while (next_right != right.end() && next_right->index < j) ++next_right;
+        if (next_right != right.end() && next_right->index == j) add_row(*next_right);
+        terms.push_back(std::move(t));
+        index.push_back(j);
+    }
+    for (std::size_t g = 0; g < terms.size(); g += P::G) {
+        typename P::Group group{};
+        group.count = static_cast<std::uint32_t>(std::min(P::G, terms.size() - g));
+        group.first = static_cast<std::uint32_t>(a.slots.size());
+        std::size_t longest = 0;
+        for (std::size_t r = 0; r < P::G; ++r) {
+            group.index[r] = r < group.count ? index[g + r] : index[g];
+            if (r < group.count) longest = std::max(longest, terms[g + r].size());
+        }
+        for (std::size_t q = 0; q < longest; ++q) {
+            typename P::Slot slot{};
+            for (std::size_t r = 0; r < group.count; ++r) {
+                if (q >= terms[g + r].size()) continue;
+                const Term& t = terms[g + r][q];
+                slot.i[r] = t.i;
+                slot.lo[r] = static_cast<C>(lowpass[t.k]);
+                slot.hi[r] = static_cast<C>(highpass[t.k]);
+                slot.coefficient[r] = t.coefficient;
+                slot.on[r] = -1;
+            }
+            a.slots.push_back(slot);
+        }
+        group.last = static_cast<std::uint32_t>(a.slots.size());
+        a.groups.push_back(group);
+    }
+    a.usable = true;
+}
+
+// The calling thread's programs for this filter pair, lengths and mode: kept
+// while the filter values (compared bit for bit) and the key stay the same.
+template <class C, std::size_t N>
+const AdjointPrograms<C>& adjoint_programs(const std::array<double, N>& lowpass,
+                                           const std::array<double, N>& highpass, std::uint64_t n, std::uint64_t m,
+                                           BoundaryCondition bc, const AdjointEdges<C>& edges, std::int64_t v0,
+                                           std::int64_t v1) {
+    thread_local AdjointPrograms<C> plan;
+    thread_local PlanKey made;
+    thread_local double taps[2][22];
+    const PlanKey key{N, n, m, bc};
+    if (made.width == 0 || !(made == key) || std::memcmp(taps[0], lowpass.data(), sizeof(lowpass)) != 0 ||
+        std::memcmp(taps[1], highpass.data(), sizeof(highpass)) != 0) {
+        made = PlanKey{};  // made for nothing until it is complete
+        make_adjoint_programs<C, N>(plan, lowpass, highpass, n, edges, v0, v1);
+        std::memcpy(taps[0], lowpass.data(), sizeof(lowpass));
+        std::memcpy(taps[1], highpass.data(), sizeof(highpass));
+        made = key;
+    }
+    return plan;
+}
+
+// A group's term switches as a vector of the width of its sums.
+template <class C>
+struct AdjointMask;
+template <>
+struct AdjointMask<float> { typedef std::int32_t type __attribute__((vector_size(16))); };
+template <>
+struct AdjointMask<double> { typedef std::int64_t type __attribute__((vector_size(32))); };
+
+// Runs the programs on one lane: each group's four sums in one vector,
+// written to their samples. Always inlined, so that each body compiles it
+// for its own instruction set.
+template <class C>
+VORL_VEC_INLINE void run_adjoint_programs(const AdjointPrograms<C>& a, const C* s, const C* d, C* x) {
+    using P = AdjointPrograms<C>;
+    using V = typename vec::VecOf<C, P::G * sizeof(C)>::type;
+    using M = typename AdjointMask<C>::type;
+    static_assert(sizeof(V) == P::G * sizeof(C) && sizeof(M) == sizeof(V));
+    const typename P::Slot* slots = a.slots.data();
+    for (const typename P::Group& g : a.groups) {
+        V acc{};
+        for (std::uint32_t q = g.first; q < g.last; ++q) {
+            const typename P::Slot& slot = slots[q];
+            V sv, dv, lo, hi, c;
+            M on;
+            for (std::size_t r = 0; r < P::G; ++r) {
+                sv[r] = s[slot.i[r]];
+                dv[r] = d[slot.i[r]];
+            }
+            std::memcpy(&lo, slot.lo, sizeof(V));
+            std::memcpy(&hi, slot.hi, sizeof(V));
+            std::memcpy(&c, slot.coefficient, sizeof(V));
+            std::memcpy(&on, slot.on, sizeof(M));
+            const V term = c * (lo * sv + hi * dv);
+            acc = acc + (on != 0 ? term : V{});
+        }
+        for (std::uint32_t r = 0; r < g.count; ++r) x[g.index[r]] = acc[r];
+    }
+}
+
+template <class C>
+VORL_AVX2_FN void run_adjoint_programs_avx2(const AdjointPrograms<C>& a, const C* s, const C* d, C* x) {
+    run_adjoint_programs(a, s, d, x);
+}
+template <class C>
+void run_adjoint_programs_base(const AdjointPrograms<C>& a, const C* s, const C* d, C* x) {
+    run_adjoint_programs(a, s, d, x);
+}
+
 // The extension sources of the samples that the edge windows of the
 // non-periodic analysis read outside a lane, for one lane length n >= 1,
 // mode and filter width: left[r] for sample -1 - r, right[r] for n + r. The
@@ -399,7 +581,10 @@ void dwt_inverse(const std::array<double, N>& lowpass, const std::array<double, 
 // a scaled term with coefficient c adds c T, the product rounded on its own;
 // an empty list drops the tap). Edge band indices send every tap through the
 // term list; interior ones add directly. Single-precision members use the
-// single-precision term list.
+// single-precision term list. Real lanes whose edge terms all land outside
+// the vectorised run of the interior compute every other sample, four at a
+// time, as its whole sum in that order (AdjointPrograms); the rest continue
+// the samples in place, edge by edge.
 template <std::size_t N, class T>
 void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                          std::span<const T> s, std::span<const T> d, std::span<T> x, const BoundaryCondition& bc,
@@ -446,6 +631,28 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     // x cleared, except that when the left edge adds nothing inside the
     // vectorised run, the run's sums start at +0.0 instead of continuing
     // from cleared samples (the same bits) and the run is not cleared.
+    // Real lanes whose edge terms all add outside the run compute the run
+    // on its own and every other sample from its program.
+    if constexpr (std::is_same_v<T, C>) {
+        if (pairs > 0) {
+            const AdjointPrograms<C>& programs = adjoint_programs<C>(lowpass, highpass, n, m, bc, edges, v0, v1);
+            if (programs.usable) {
+                C rlo[N], rhi[N];
+                for (std::size_t k = 0; k < N; ++k) {
+                    rlo[k] = f.lo[N - 1 - k];
+                    rhi[k] = f.hi[N - 1 - k];
+                }
+                vec::synthesis<N, false>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
+                                         static_cast<std::size_t>(pairs));
+                with_body([&]<Body B>() {
+                    if constexpr (B == Body::Avx2) run_adjoint_programs_avx2(programs, s.data(), d.data(), xp);
+                    else run_adjoint_programs_base(programs, s.data(), d.data(), xp);
+                });
+                return;
+            }
+        }
+    }
+
     bool fresh_run = pairs > 0;
     if (fresh_run && edges.left_reaches(v0, v1)) fresh_run = false;
     if (fresh_run) {
