@@ -628,20 +628,19 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     const std::int64_t pairs = right > left ? std::max<std::int64_t>(0, ir - nn / 2 - il + 1) : 0;
     const std::int64_t v0 = 2 * il + pp - 1, v1 = v0 + 2 * pairs;
 
-    // x cleared, except that when the left edge adds nothing inside the
-    // vectorised run, the run's sums start at +0.0 instead of continuing
-    // from cleared samples (the same bits) and the run is not cleared.
+    // The taps reversed, for the interior sums.
+    C rlo[N], rhi[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        rlo[k] = f.lo[N - 1 - k];
+        rhi[k] = f.hi[N - 1 - k];
+    }
+
     // Real lanes whose edge terms all add outside the run compute the run
     // on its own and every other sample from its program.
     if constexpr (std::is_same_v<T, C>) {
         if (pairs > 0) {
             const AdjointPrograms<C>& programs = adjoint_programs<C>(lowpass, highpass, n, m, bc, edges, v0, v1);
             if (programs.usable) {
-                C rlo[N], rhi[N];
-                for (std::size_t k = 0; k < N; ++k) {
-                    rlo[k] = f.lo[N - 1 - k];
-                    rhi[k] = f.hi[N - 1 - k];
-                }
                 vec::synthesis<N, false>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                          static_cast<std::size_t>(pairs));
                 with_body([&]<Body B>() {
@@ -653,6 +652,9 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
         }
     }
 
+    // x cleared, except that when the left edge adds nothing inside the
+    // vectorised run, the run's sums start at +0.0 instead of continuing
+    // from cleared samples (the same bits) and the run is not cleared.
     bool fresh_run = pairs > 0;
     if (fresh_run && edges.left_reaches(v0, v1)) fresh_run = false;
     if (fresh_run) {
@@ -664,11 +666,6 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     add_edge(edges.left());
 
     if (right > left) {
-        C rlo[N], rhi[N];
-        for (std::size_t k = 0; k < N; ++k) {
-            rlo[k] = f.lo[N - 1 - k];
-            rhi[k] = f.hi[N - 1 - k];
-        }
         if (fresh_run)
             vec::synthesis<N, false>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                      static_cast<std::size_t>(pairs));
