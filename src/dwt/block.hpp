@@ -159,6 +159,20 @@ VORL_VEC_INLINE void each(W w, const F& f) {
     for (; q < w; ++q) f.template operator()<C>(q);
 }
 
+// f.operator()<X, G>(q) for groups of G vectors X of B bytes from component q
+// of a row of w components (G = 4, then 1), then f.operator()<C, 1>(q) for
+// the rest: the form of `each` for bodies that gain from handling several
+// vectors of a row at once (loading what they share once per group).
+template <std::size_t B, class C, class W, class F>
+VORL_VEC_INLINE void each_group(W w, const F& f) {
+    using V = typename vec::VecOf<C, B>::type;
+    constexpr std::size_t L = B / sizeof(C);
+    std::size_t q = 0;
+    for (; q + 4 * L <= w; q += 4 * L) f.template operator()<V, 4>(q);
+    for (; q + L <= w; q += L) f.template operator()<V, 1>(q);
+    for (; q < w; ++q) f.template operator()<C, 1>(q);
+}
+
 // One analysis output row pair from the N window rows starting at xr:
 //   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
 // with c_lo, c_hi the taps in window order (lo[N-1] first).
@@ -366,14 +380,22 @@ struct AdjointForward {
             }
         constexpr std::integral_constant<std::size_t, N / 2> full;
 
-        // An edge's terms of one row, added to acc in order.
-        auto add_terms = [&]<class X, class W>(X& acc, const typename Edges::Row* row, std::size_t q, W w)
-                             __attribute__((always_inline)) {
+        // An edge's terms of one row, added in order to the G vectors of acc
+        // from component q on.
+        auto add_terms = [&]<class X, std::size_t G, class W>(X* acc, const typename Edges::Row* row, std::size_t q,
+                                                              W w) __attribute__((always_inline)) {
             if (row == nullptr) return;
+            constexpr std::size_t L = sizeof(X) / sizeof(C);
             for (std::uint32_t r = row->first; r < row->last; ++r) {
                 const auto& term = edges.terms[r];
-                const X tap = f.lo[term.k] * load<X>(sc + term.i * w + q) + f.hi[term.k] * load<X>(dc + term.i * w + q);
-                acc = acc + (term.kind == Part<C>::Index ? tap : term.coefficient * tap);
+                const C a = f.lo[term.k], b = f.hi[term.k], c = term.coefficient;
+                const bool index = term.kind == Part<C>::Index;
+                const C* si = sc + term.i * w + q;
+                const C* di = dc + term.i * w + q;
+                for (std::size_t g = 0; g < G; ++g) {
+                    const X tap = a * load<X>(si + g * L) + b * load<X>(di + g * L);
+                    acc[g] = acc[g] + (index ? tap : c * tap);
+                }
             }
         };
 
@@ -413,13 +435,16 @@ struct AdjointForward {
                     a[r] = f.lo[k0 + 2 * r];
                     b[r] = f.hi[k0 + 2 * r];
                 }
-                each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
-                    X acc{};
-                    add_terms(acc, lrow, q, w);
+                each_group<B, C>(w, [&]<class X, std::size_t G>(std::size_t q) __attribute__((always_inline)) {
+                    constexpr std::size_t L = sizeof(X) / sizeof(C);
+                    X acc[G] = {};
+                    add_terms.template operator()<X, G>(acc, lrow, q, w);
                     for (std::size_t r = 0; r < count; ++r)
-                        acc = acc + (a[r] * load<X>(si + r * w + q) + b[r] * load<X>(di + r * w + q));
-                    add_terms(acc, rrow, q, w);
-                    put<S>(xj + q, acc);
+                        for (std::size_t g = 0; g < G; ++g)
+                            acc[g] = acc[g] + (a[r] * load<X>(si + r * w + q + g * L) +
+                                               b[r] * load<X>(di + r * w + q + g * L));
+                    add_terms.template operator()<X, G>(acc, rrow, q, w);
+                    for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
                 });
             }
         });
