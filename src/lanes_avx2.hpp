@@ -156,10 +156,12 @@ VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigne
     const std::size_t tiled = count - count % K;
     std::size_t q = 0;
     for (; q + K <= width; q += K) {
-        // The next tile column's lanes, read (or written) next, are short
-        // streams the hardware prefetchers pick up too late.
-        for (std::size_t t = q + K; t < std::min(width, q + 2 * K); ++t)
-            for (std::size_t at = 0; at < count * B; at += 64) __builtin_prefetch(lanes[t] + at, to_rows ? 0 : 1, 3);
+        // The next tile column's lanes, read next, are short streams the
+        // hardware prefetchers pick up too late. (Lanes to write are left to
+        // the caller, which can prefetch them well before.)
+        if constexpr (to_rows)
+            for (std::size_t t = q + K; t < std::min(width, q + 2 * K); ++t)
+                for (std::size_t at = 0; at < count * B; at += 64) __builtin_prefetch(lanes[t] + at, 0, 3);
         for (std::size_t i = 0; i < tiled; i += K) {
             __m256d r[K];
             const auto at = rows + i * pitch + q * B;

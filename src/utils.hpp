@@ -330,23 +330,26 @@ void gather_lanes(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64
 template <class T, std::size_t N>
 void scatter_lanes(const T* rows, const LaneChunk<T, N>& lanes, std::uint64_t count) {
     const std::size_t width = lanes.width;
-    bool moved = false;
-    if constexpr (lanes_detail::shuffled<T>) {
-        if (process_body() == Body::Avx2) {
-            std::array<unsigned char*, N> at{};
-            for (std::size_t k = 0; k < width; ++k)
-                at[k] = reinterpret_cast<unsigned char*>(lanes.base + lanes.offsets[k]);
-            lanes_detail::transpose_lanes_avx2<sizeof(T), false>(at.data(), width, count,
-                                                                 reinterpret_cast<const unsigned char*>(rows));
-            moved = true;
+    auto moves = [&] {
+        if constexpr (lanes_detail::shuffled<T>) {
+            if (process_body() == Body::Avx2) {
+                std::array<unsigned char*, N> at{};
+                for (std::size_t k = 0; k < width; ++k)
+                    at[k] = reinterpret_cast<unsigned char*>(lanes.base + lanes.offsets[k]);
+                lanes_detail::transpose_lanes_avx2<sizeof(T), false>(at.data(), width, count,
+                                                                     reinterpret_cast<const unsigned char*>(rows));
+                return;
+            }
         }
-    }
-    for (std::size_t k = 0; k < width; ++k) {
-        T* lane = lanes.base + lanes.offsets[k];
-        if (!moved)
+        for (std::size_t k = 0; k < width; ++k) {
+            T* lane = lanes.base + lanes.offsets[k];
             for (std::uint64_t i = 0; i < count; ++i) lane[i] = rows[i * width + k];
-        std::fill(lane + count, lane + lanes.len, T{});
-    }
+        }
+    };
+    moves();
+    for (std::size_t k = 0; k < width; ++k)
+        std::fill(lanes.base + lanes.offsets[k] + static_cast<std::int64_t>(count),
+                  lanes.base + lanes.offsets[k] + static_cast<std::int64_t>(lanes.len), T{});
 }
 
 // Single-lane read and write of a contiguous buffer (the rest of the lane

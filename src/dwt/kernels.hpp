@@ -139,13 +139,13 @@ struct PlanKey {
 // The calling thread's Plan for `key`, made anew by make(plan) when the last
 // one it used (at this call site) was for another key: every lane of a pass
 // shares one, so it is made once per pass and thread rather than once per
-// lane.
-template <class Plan, class Make>
-const Plan& thread_plan(const PlanKey& key, const Make& make) {
+// lane. A Key is a PlanKey, or a PlanKey with more to match.
+template <class Plan, class Key = PlanKey, class Make>
+const Plan& thread_plan(const Key& key, const Make& make) {
     thread_local Plan plan;
-    thread_local PlanKey made;
+    thread_local Key made;
     if (made.width == 0 || !(made == key)) {
-        made = PlanKey{};  // made for nothing until it is complete
+        made = Key{};  // made for nothing until it is complete
         make(plan);
         made = key;
     }
@@ -263,7 +263,6 @@ struct AdjointPrograms {
         std::uint32_t first, last;  // its slots
     };
     bool usable = false;  // whether every sample outside the run has a program
-    std::int64_t v0 = 0, v1 = 0;
     std::vector<Group> groups;
     std::vector<Slot> slots;
 };
@@ -278,8 +277,6 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
     const auto ir = static_cast<std::int64_t>(std::max<std::uint64_t>(N / 2 - p, (n + 1 - p) / 2));
     a.groups.clear();
     a.slots.clear();
-    a.v0 = v0;
-    a.v1 = v1;
     a.usable = false;
     if (n > UINT32_MAX) return;  // band indices are kept in 32 bits
     for (const auto& row : edges.rows)
@@ -347,26 +344,27 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
     a.usable = true;
 }
 
-// The calling thread's programs for this filter pair, lengths and mode: kept
-// while the filter values (compared bit for bit) and the key stay the same.
+// What a thread's programs are made for: the plan key and the bits of the
+// two filters (a filter is known by its values, not its address).
+struct ProgramKey : PlanKey {
+    std::uint64_t lo[22] = {}, hi[22] = {};
+    bool operator==(const ProgramKey&) const = default;
+};
+
+// The calling thread's programs for this filter pair, lengths and mode
+// (thread_plan).
 template <class C, std::size_t N>
 const AdjointPrograms<C>& adjoint_programs(const std::array<double, N>& lowpass,
                                            const std::array<double, N>& highpass, std::uint64_t n, std::uint64_t m,
                                            BoundaryCondition bc, const AdjointEdges<C>& edges, std::int64_t v0,
                                            std::int64_t v1) {
-    thread_local AdjointPrograms<C> plan;
-    thread_local PlanKey made;
-    thread_local double taps[2][22];
-    const PlanKey key{N, n, m, bc};
-    if (made.width == 0 || !(made == key) || std::memcmp(taps[0], lowpass.data(), sizeof(lowpass)) != 0 ||
-        std::memcmp(taps[1], highpass.data(), sizeof(highpass)) != 0) {
-        made = PlanKey{};  // made for nothing until it is complete
+    ProgramKey key;
+    static_cast<PlanKey&>(key) = {N, n, m, bc};
+    std::memcpy(key.lo, lowpass.data(), sizeof(lowpass));
+    std::memcpy(key.hi, highpass.data(), sizeof(highpass));
+    return thread_plan<AdjointPrograms<C>>(key, [&](AdjointPrograms<C>& plan) {
         make_adjoint_programs<C, N>(plan, lowpass, highpass, n, edges, v0, v1);
-        std::memcpy(taps[0], lowpass.data(), sizeof(lowpass));
-        std::memcpy(taps[1], highpass.data(), sizeof(highpass));
-        made = key;
-    }
-    return plan;
+    });
 }
 
 // A group's term switches as a vector of the width of its sums.
