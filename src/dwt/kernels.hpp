@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <source_location>
 #include <span>
 #include <string>
@@ -140,16 +141,29 @@ struct PlanKey {
 // one it used (at this call site) was for another key: every lane of a pass
 // shares one, so it is made once per pass and thread rather than once per
 // lane. A Key is a PlanKey, or a PlanKey with more to match.
+// Kernels ask for their plan once per lane, so reaching it costs one look-up
+// of the thread's storage: a pointer, which needs no guard (it has no
+// constructor), to the plan made on the thread's first call and freed at its
+// exit with `owner`.
 template <class Plan, class Key = PlanKey, class Make>
 const Plan& thread_plan(const Key& key, const Make& make) {
-    thread_local Plan plan;
-    thread_local Key made;
-    if (made.width == 0 || !(made == key)) {
-        made = Key{};  // made for nothing until it is complete
-        make(plan);
-        made = key;
+    struct Slot {
+        Plan plan;
+        Key made;
+    };
+    thread_local Slot* slot = nullptr;
+    Slot* s = slot;
+    if (s == nullptr) {
+        thread_local std::unique_ptr<Slot> owner;
+        owner = std::make_unique<Slot>();
+        s = slot = owner.get();
     }
-    return plan;
+    if (s->made.width == 0 || !(s->made == key)) {
+        s->made = Key{};  // made for nothing until it is complete
+        make(s->plan);
+        s->made = key;
+    }
+    return s->plan;
 }
 
 // The edge scatter of the transpose of analysis for one lane length n, band
