@@ -50,6 +50,9 @@ namespace {
 std::mutex& g_mutex = *new std::mutex;
 std::shared_ptr<tbb::task_arena>& g_arena = *new std::shared_ptr<tbb::task_arena>;
 unsigned g_threads = 0;
+// g_threads while an arena made for it is current, else 0: read without the
+// mutex by thread_count, which every parallel piece of a pass may ask.
+std::atomic<unsigned> g_current_threads{0};
 // Set when an arena is first handed out to run work (its workers may start
 // from then on); the flag after it is set in a forked child of such a
 // process.
@@ -64,6 +67,7 @@ void parent_after_fork() { g_mutex.unlock(); }
 void child_after_fork() {
     if (g_started.load(std::memory_order_relaxed)) g_forked_from_started.store(true, std::memory_order_relaxed);
     if (g_arena) new std::shared_ptr<tbb::task_arena>(std::move(g_arena));  // left to the process
+    g_current_threads.store(0, std::memory_order_relaxed);
     g_mutex.unlock();
 }
 
@@ -74,6 +78,7 @@ std::shared_ptr<tbb::task_arena> current_arena() {
     if (!g_arena) {
         if (g_threads == 0) g_threads = default_thread_count();
         g_arena = std::make_shared<tbb::task_arena>(static_cast<int>(g_threads));
+        g_current_threads.store(g_threads, std::memory_order_release);
     }
     return g_arena;
 }
@@ -114,10 +119,12 @@ void set_thread_count(unsigned threads) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_arena) retired().push_back(std::move(g_arena));
     g_arena.reset();
+    g_current_threads.store(0, std::memory_order_release);
     g_threads = threads;
 }
 
 unsigned thread_count() {
+    if (const unsigned threads = g_current_threads.load(std::memory_order_acquire)) return threads;
     current_arena();
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_threads;

@@ -247,6 +247,22 @@ TEST(Pool, CgroupQuota) {
     EXPECT_GE(pool::default_thread_count(), 1u);
 }
 
+// The count the workers read while a pass runs (without the pool's lock) is
+// the count the arena was made for, and follows set_thread_count.
+TEST(Pool, ThreadCountFollowsTheArena) {
+    for (unsigned threads : {3u, 1u, 5u, 0u}) {
+        pool::set_thread_count(threads);
+        const unsigned expected = threads == 0 ? pool::default_thread_count() : threads;
+        EXPECT_EQ(pool::thread_count(), expected);
+        std::atomic<unsigned> mismatches{0};
+        pool::parallel_for_units(256, [&](std::uint64_t, std::uint64_t) {
+            if (pool::thread_count() != expected) ++mismatches;
+        });
+        EXPECT_EQ(mismatches.load(), 0u) << threads;
+    }
+    pool::set_thread_count(0);
+}
+
 TEST(Pool, ExceptionReachesCaller) {
     EXPECT_THROW(pool::parallel_for_units(1000,
                                           [](std::uint64_t b, std::uint64_t) {
