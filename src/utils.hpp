@@ -63,11 +63,13 @@ inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
 // Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
 // there is one, when it is contiguous and they are at most
 // PREFETCH_LANE_BYTES: the one-lane loops call it before running lane k.
-template <class T, std::size_t N>
+// With Write, for writing: a destination lane written in place, whose lines
+// would otherwise be read on demand by its first stores.
+template <int Write = 0, class T, std::size_t N>
 inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std::uint64_t first,
                                std::uint64_t count) {
     if (k + 1 < lanes.width && lanes.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
-        prefetch_lines<0, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
+        prefetch_lines<Write, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
 }
 
 // Prefetches samples [first, first + count) of the `width` lanes after a

@@ -120,8 +120,10 @@ struct ConvPass {
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
+        const bool in_place = !streamed(scratch, dst.lane(0));
         for (std::size_t k = 0; k < dst.width; ++k) {
             prefetch_next_lane(src, k, 0, l.n);
+            if (in_place) prefetch_next_lane<1>(dst, k, 0, dst.len);
             analysis_lane(scratch, l, src.lane(k), dst.lane(k));
         }
     }
