@@ -360,9 +360,16 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
 
 // What a thread's programs are made for: the plan key and the bits of the
 // two filters (a filter is known by its values, not its address).
+// Only the first `width` entries of each filter are set and compared: the
+// key is made and compared once per lane.
 struct ProgramKey : PlanKey {
-    std::uint64_t lo[22] = {}, hi[22] = {};
-    bool operator==(const ProgramKey&) const = default;
+    std::uint64_t lo[22], hi[22];
+    bool operator==(const ProgramKey& o) const {
+        if (!(static_cast<const PlanKey&>(*this) == o)) return false;
+        for (std::size_t k = 0; k < width; ++k)
+            if (lo[k] != o.lo[k] || hi[k] != o.hi[k]) return false;
+        return true;
+    }
 };
 
 // The calling thread's programs for this filter pair, lengths and mode
