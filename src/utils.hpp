@@ -303,6 +303,36 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     });
 }
 
+namespace lanes_detail {
+
+// Samples [first, first + count) of each of the chunk's lanes to rows
+// (ToRows), or rows to them.
+template <bool ToRows, class L, std::size_t N, class T>
+void move_lanes(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
+                std::conditional_t<ToRows, T*, const T*> rows) {
+    static_assert(sizeof(L) == sizeof(T));
+    const std::size_t width = lanes.width;
+    if constexpr (shuffled<T>) {
+        if (process_body() == Body::Avx2) {
+            using Byte = std::conditional_t<ToRows, const unsigned char, unsigned char>;
+            using RowByte = std::conditional_t<ToRows, unsigned char, const unsigned char>;
+            std::array<Byte*, N> at{};
+            for (std::size_t k = 0; k < width; ++k) at[k] = reinterpret_cast<Byte*>(lanes.base + lanes.offsets[k] + first);
+            transpose_lanes_avx2<sizeof(T), ToRows>(at.data(), width, count, reinterpret_cast<RowByte*>(rows));
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < width; ++k) {
+        L* lane = lanes.base + lanes.offsets[k] + first;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if constexpr (ToRows) rows[i * width + k] = lane[i];
+            else lane[i] = rows[i * width + k];
+        }
+    }
+}
+
+}  // namespace lanes_detail
+
 // Between a chunk's contiguous lanes and position-major rows of `width`
 // elements (row i holds sample i of every lane): gather_lanes fills rows
 // [0, count) from samples [first, first + count) of each lane; scatter_lanes
@@ -311,45 +341,13 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
 // registers, the portable one element by element.
 template <class L, std::size_t N, class T>
 void gather_lanes(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count, T* rows) {
-    static_assert(sizeof(L) == sizeof(T));
-    const std::size_t width = lanes.width;
-    if constexpr (lanes_detail::shuffled<T>) {
-        if (process_body() == Body::Avx2) {
-            std::array<const unsigned char*, N> at{};
-            for (std::size_t k = 0; k < width; ++k)
-                at[k] = reinterpret_cast<const unsigned char*>(lanes.base + lanes.offsets[k] + first);
-            lanes_detail::transpose_lanes_avx2<sizeof(T), true>(at.data(), width, count,
-                                                                reinterpret_cast<unsigned char*>(rows));
-            return;
-        }
-    }
-    for (std::size_t k = 0; k < width; ++k) {
-        const L* lane = lanes.base + lanes.offsets[k] + first;
-        for (std::uint64_t i = 0; i < count; ++i) rows[i * width + k] = lane[i];
-    }
+    lanes_detail::move_lanes<true, L, N, T>(lanes, first, count, rows);
 }
 
 template <class T, std::size_t N>
 void scatter_lanes(const T* rows, const LaneChunk<T, N>& lanes, std::uint64_t count) {
-    const std::size_t width = lanes.width;
-    auto moves = [&] {
-        if constexpr (lanes_detail::shuffled<T>) {
-            if (process_body() == Body::Avx2) {
-                std::array<unsigned char*, N> at{};
-                for (std::size_t k = 0; k < width; ++k)
-                    at[k] = reinterpret_cast<unsigned char*>(lanes.base + lanes.offsets[k]);
-                lanes_detail::transpose_lanes_avx2<sizeof(T), false>(at.data(), width, count,
-                                                                     reinterpret_cast<const unsigned char*>(rows));
-                return;
-            }
-        }
-        for (std::size_t k = 0; k < width; ++k) {
-            T* lane = lanes.base + lanes.offsets[k];
-            for (std::uint64_t i = 0; i < count; ++i) lane[i] = rows[i * width + k];
-        }
-    };
-    moves();
-    for (std::size_t k = 0; k < width; ++k)
+    lanes_detail::move_lanes<false, T, N, T>(lanes, 0, count, rows);
+    for (std::size_t k = 0; k < lanes.width; ++k)
         std::fill(lanes.base + lanes.offsets[k] + static_cast<std::int64_t>(count),
                   lanes.base + lanes.offsets[k] + static_cast<std::int64_t>(lanes.len), T{});
 }

@@ -412,12 +412,11 @@ struct AdjointForward {
                 std::int64_t i_lo = 0;
                 std::size_t count = 0, k0 = 0;
                 if (j >= first && j < last) {
-                    const std::int64_t jp = j - pp;
-                    i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-                    const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-                    if (i_hi >= i_lo) {
-                        count = static_cast<std::size_t>(i_hi - i_lo + 1);
-                        k0 = static_cast<std::size_t>(2 * i_lo - jp);
+                    const kernel_detail::BandRange r = kernel_detail::interior_bands(j, pp, nn, il, ir);
+                    i_lo = r.lo;
+                    if (r.hi >= r.lo) {
+                        count = static_cast<std::size_t>(r.hi - r.lo + 1);
+                        k0 = static_cast<std::size_t>(2 * r.lo + pp - j);
                     }
                 }
                 const C* si = sc + static_cast<std::size_t>(i_lo) * w;

@@ -140,11 +140,10 @@ struct PlanKey {
 // The calling thread's Plan for `key`, made anew by make(plan) when the last
 // one it used (at this call site) was for another key: every lane of a pass
 // shares one, so it is made once per pass and thread rather than once per
-// lane. A Key is a PlanKey, or a PlanKey with more to match.
-// Kernels ask for their plan once per lane, so reaching it costs one look-up
-// of the thread's storage: a pointer, which needs no guard (it has no
-// constructor), to the plan made on the thread's first call and freed at its
-// exit with `owner`.
+// lane. A Key is a PlanKey, or a PlanKey with more to match. Kernels ask once
+// per lane, so a plan is reached with one look-up of the thread's storage: a
+// pointer, which needs no guard (it has no constructor), to the slot made on
+// the thread's first call and freed at its exit with `owner`.
 template <class Plan, class Key = PlanKey, class Make>
 const Plan& thread_plan(const Key& key, const Make& make) {
     struct Slot {
@@ -164,6 +163,18 @@ const Plan& thread_plan(const Key& key, const Make& make) {
         s->made = key;
     }
     return s->plan;
+}
+
+// The interior band indices i in [il, ir) whose tap k = 2i + p - j lies in
+// [0, width - 1], for lane sample j of the transpose of analysis: [lo, hi],
+// empty when hi < lo. Increasing i is the order of their terms.
+struct BandRange {
+    std::int64_t lo, hi;
+};
+inline BandRange interior_bands(std::int64_t j, std::int64_t p, std::int64_t width, std::int64_t il,
+                                std::int64_t ir) {
+    const std::int64_t jp = j - p;
+    return {std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2)), std::min(ir - 1, (jp + width - 1) / 2)};
 }
 
 // The edge scatter of the transpose of analysis for one lane length n, band
@@ -319,11 +330,9 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
         while (next_left != left.end() && next_left->index < j) ++next_left;
         if (next_left != left.end() && next_left->index == j) add_row(*next_left);
         if (j >= 2 * il + p + 1 - nn && j <= 2 * (ir - 1) + p) {
-            const std::int64_t jp = j - p;
-            const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-            const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
-            for (std::int64_t i = i_lo; i <= i_hi; ++i)
-                t.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(2 * i - jp), C(1)});
+            const BandRange r = interior_bands(j, p, nn, il, ir);
+            for (std::int64_t i = r.lo; i <= r.hi; ++i)
+                t.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(2 * i + p - j), C(1)});
         }
         while (next_right != right.end() && next_right->index < j) ++next_right;
         if (next_right != right.end() && next_right->index == j) add_row(*next_right);
@@ -374,17 +383,17 @@ struct ProgramKey : PlanKey {
 
 // The calling thread's programs for this filter pair, lengths and mode
 // (thread_plan).
+// The edge plan is looked up only when the programs are made.
 template <class C, std::size_t N>
 const AdjointPrograms<C>& adjoint_programs(const std::array<double, N>& lowpass,
                                            const std::array<double, N>& highpass, std::uint64_t n, std::uint64_t m,
-                                           BoundaryCondition bc, const AdjointEdges<C>& edges, std::int64_t v0,
-                                           std::int64_t v1) {
+                                           BoundaryCondition bc, std::int64_t v0, std::int64_t v1) {
     ProgramKey key;
     static_cast<PlanKey&>(key) = {N, n, m, bc};
     std::memcpy(key.lo, lowpass.data(), sizeof(lowpass));
     std::memcpy(key.hi, highpass.data(), sizeof(highpass));
     return thread_plan<AdjointPrograms<C>>(key, [&](AdjointPrograms<C>& plan) {
-        make_adjoint_programs<C, N>(plan, lowpass, highpass, n, edges, v0, v1);
+        make_adjoint_programs<C, N>(plan, lowpass, highpass, n, adjoint_edges<C>(N, n, m, bc), v0, v1);
     });
 }
 
@@ -621,20 +630,6 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     const std::size_t right = std::max(left, (n + 1 - p) / 2);
     T* xp = x.data();
 
-    const AdjointEdges<C>& edges = adjoint_edges<C>(N, n, m, bc);
-    // An edge's samples, each continued from its value by its terms in order.
-    auto add_edge = [&](std::span<const typename AdjointEdges<C>::Row> rows) {
-        for (const auto& row : rows) {
-            T acc = xp[row.index];
-            for (std::uint32_t q = row.first; q < row.last; ++q) {
-                const auto& term = edges.terms[q];
-                const T tap = add(mul(f.lo[term.k], s[term.i]), mul(f.hi[term.k], d[term.i]));
-                acc = add(acc, term.kind == Part<C>::Index ? tap : mul(term.coefficient, tap));
-            }
-            xp[row.index] = acc;
-        }
-    };
-
     // The interior band indices [left, right) add T(k, i) to x[2i + p - k]
     // directly. Every x[j] takes its terms in increasing i, after those of
     // the left edge and before those of the right edge, so the interior is
@@ -658,7 +653,7 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     // on its own and every other sample from its program.
     if constexpr (std::is_same_v<T, C>) {
         if (pairs > 0) {
-            const AdjointPrograms<C>& programs = adjoint_programs<C>(lowpass, highpass, n, m, bc, edges, v0, v1);
+            const AdjointPrograms<C>& programs = adjoint_programs<C>(lowpass, highpass, n, m, bc, v0, v1);
             if (programs.usable) {
                 vec::synthesis<N, false>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                          static_cast<std::size_t>(pairs));
@@ -670,6 +665,20 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
             }
         }
     }
+
+    const AdjointEdges<C>& edges = adjoint_edges<C>(N, n, m, bc);
+    // An edge's samples, each continued from its value by its terms in order.
+    auto add_edge = [&](std::span<const typename AdjointEdges<C>::Row> rows) {
+        for (const auto& row : rows) {
+            T acc = xp[row.index];
+            for (std::uint32_t q = row.first; q < row.last; ++q) {
+                const auto& term = edges.terms[q];
+                const T tap = add(mul(f.lo[term.k], s[term.i]), mul(f.hi[term.k], d[term.i]));
+                acc = add(acc, term.kind == Part<C>::Index ? tap : mul(term.coefficient, tap));
+            }
+            xp[row.index] = acc;
+        }
+    };
 
     // x cleared, except that when the left edge adds nothing inside the
     // vectorised run, the run's sums start at +0.0 instead of continuing
@@ -696,13 +705,10 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
                 j = v1 - 1;
                 continue;
             }
-            // the interior i with 0 <= k = 2i + p - j <= N - 1
-            const std::int64_t jp = j - pp;
-            const std::int64_t i_lo = std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2));
-            const std::int64_t i_hi = std::min(ir - 1, (jp + nn - 1) / 2);
+            const BandRange r = interior_bands(j, pp, nn, il, ir);
             T acc = xp[j];
-            for (std::int64_t i = i_lo; i <= i_hi; ++i) {
-                const auto k = static_cast<std::size_t>(2 * i - jp);
+            for (std::int64_t i = r.lo; i <= r.hi; ++i) {
+                const auto k = static_cast<std::size_t>(2 * i + pp - j);
                 acc = add(acc, add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i])));
             }
             xp[j] = acc;
