@@ -55,9 +55,9 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
 // the edges before the interior, the lifting moves split evens from odds),
 // which the hardware's stream prefetchers follow poorly from one short lane
 // to the next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
-// whole while the lane before it runs. Longer lanes are left to the hardware
-// (their interior is one long stream, and a whole one would crowd the
-// first-level cache).
+// whole while the lane before it runs. A whole longer lane would crowd the
+// first-level cache: the vector runs of the convolution kernels prefetch
+// such a lane's interior a little ahead as they read it.
 inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
 
 // Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if

@@ -19,6 +19,7 @@
 
 #include "real.hpp"
 #include "simd.hpp"
+#include "utils.hpp"
 
 namespace vorl::dwt::vec {
 
@@ -34,6 +35,21 @@ template <>
 struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
 
 #define VORL_VEC_INLINE inline __attribute__((always_inline))
+
+// The one-lane loops prefetch a lane of up to PREFETCH_LANE_BYTES whole before
+// it runs; the vector loop of a longer run prefetches its own samples this
+// many bytes ahead of those it reads. The hardware's stream prefetchers alone
+// fall behind when every core streams at once: a contiguous pass of
+// 4096-sample lanes on all cores ran 10-15% slower without it.
+inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
+
+// Whether a run reading `bytes` bytes of one stream prefetches them itself.
+inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETCH_LANE_BYTES; }
+
+template <class T>
+VORL_VEC_INLINE void prefetch_ahead(const T* p) {
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + RUN_PREFETCH_AHEAD, 0, 3);
+}
 
 // P elements of T per vector of B bytes (each element S real parts).
 template <class T, std::size_t B>
@@ -126,7 +142,10 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
             vlo[k] = K::splat(lo[k]);
             vhi[k] = K::splat(hi[k]);
         }
+        const bool ahead = prefetches_run(2 * count * sizeof(T));
         for (; q + K::P < count; q += K::P) {
+            // One cache line of samples per vector of outputs.
+            if (ahead) prefetch_ahead(w + 2 * q);
             typename K::V as = K::splat(C(0)), ad = as;
 #pragma GCC unroll 22
             for (std::size_t t = 0; t < N; ++t) {
@@ -172,7 +191,12 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
             vlo[k] = K::splat(lo[k]);
             vhi[k] = K::splat(hi[k]);
         }
+        const bool ahead = prefetches_run(count * sizeof(T));
         for (; q + K::P <= count; q += K::P) {
+            if (ahead) {
+                prefetch_ahead(s + q);
+                prefetch_ahead(d + q);
+            }
             typename K::V e = K::splat(C(0)), o = e;
             if constexpr (Accumulate) K::load_pairs(x + 2 * q, e, o);
 #pragma GCC unroll 11
