@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "prefetch.hpp"
 #include "simd.hpp"
 
 namespace vorl::lanes_detail {
@@ -72,6 +73,12 @@ VORL_AVX2_FN std::size_t split_avx2(const void* p, void* evens, void* odds, std:
     auto* e = static_cast<unsigned char*>(evens);
     auto* o = static_cast<unsigned char*>(odds);
     std::size_t i = 0;
+    // One cache line of samples per step.
+    if (prefetches_run(2 * B * pairs))
+        for (; i + PER <= pairs; i += PER) {
+            prefetch_ahead(s + 2 * B * i);
+            split32<B>(s + 2 * B * i, e + B * i, o + B * i);
+        }
     for (; i + PER <= pairs; i += PER) split32<B>(s + 2 * B * i, e + B * i, o + B * i);
     return i;
 }
@@ -91,7 +98,9 @@ VORL_AVX2_FN std::size_t merge_avx2(const void* evens, const void* odds, void* p
 // returns how many bytes it copied.
 VORL_AVX2_FN inline std::size_t copy_avx2(const unsigned char* s, unsigned char* d, std::size_t bytes) {
     std::size_t at = 0;
+    const bool ahead = prefetches_run(bytes);
     for (; at + 64 <= bytes; at += 64) {
+        if (ahead) prefetch_ahead(s + at);
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at + 32));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), a);

@@ -16,6 +16,7 @@
 #include "error.hpp"
 #include "iter.hpp"
 #include "lanes_avx2.hpp"
+#include "prefetch.hpp"
 
 namespace vorl {
 
@@ -50,15 +51,6 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
     __builtin_prefetch(c + bytes - 1, Write, Locality);
     asm volatile("");
 }
-
-// Lanes of a one-lane pass are read out of order (a convolution kernel reads
-// the edges before the interior, the lifting moves split evens from odds),
-// which the hardware's stream prefetchers follow poorly from one short lane
-// to the next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
-// whole while the lane before it runs. A whole longer lane would crowd the
-// first-level cache: the vector runs of the convolution kernels prefetch
-// such a lane's interior a little ahead as they read it.
-inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
 
 // Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
 // there is one, when it is contiguous and they are at most

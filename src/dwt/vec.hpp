@@ -19,7 +19,7 @@
 
 #include "real.hpp"
 #include "simd.hpp"
-#include "utils.hpp"
+#include "prefetch.hpp"
 
 namespace vorl::dwt::vec {
 
@@ -36,20 +36,6 @@ struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32)));
 
 #define VORL_VEC_INLINE inline __attribute__((always_inline))
 
-// The one-lane loops prefetch a lane of up to PREFETCH_LANE_BYTES whole before
-// it runs; the vector loop of a longer run prefetches its own samples this
-// many bytes ahead of those it reads. The hardware's stream prefetchers alone
-// fall behind when every core streams at once: a contiguous pass of
-// 4096-sample lanes on all cores ran 10-15% slower without it.
-inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
-
-// Whether a run reading `bytes` bytes of one stream prefetches them itself.
-inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETCH_LANE_BYTES; }
-
-template <class T>
-VORL_VEC_INLINE void prefetch_ahead(const T* p) {
-    __builtin_prefetch(reinterpret_cast<const char*>(p) + RUN_PREFETCH_AHEAD, 0, 3);
-}
 
 // P elements of T per vector of B bytes (each element S real parts).
 template <class T, std::size_t B>

@@ -1,0 +1,33 @@
+// How far ahead the lane loops and the vector runs prefetch contiguous lanes.
+#pragma once
+
+#include <cstddef>
+
+namespace vorl {
+
+// Lanes of a one-lane pass are read out of order (a convolution kernel reads
+// the edges before the interior, the lifting moves split evens from odds),
+// which the hardware's stream prefetchers follow poorly from one short lane
+// to the next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
+// whole while the lane before it runs (prefetch_next_lane). A whole longer
+// lane would crowd the first-level cache: the loops that read such a lane
+// front to back (the convolution kernels' vector runs, the lifting moves)
+// prefetch it RUN_PREFETCH_AHEAD bytes ahead of what they read instead. The
+// hardware's stream prefetchers alone fall behind when every core streams at
+// once: contiguous passes of 4096-sample lanes on all cores ran 5-25% slower
+// without it.
+inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
+inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
+
+// Whether a loop reading `bytes` bytes of one contiguous lane front to back
+// prefetches them itself.
+inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETCH_LANE_BYTES; }
+
+// Prefetches the line RUN_PREFETCH_AHEAD bytes past p (only ever prefetched:
+// it may lie past the lane, or outside the array).
+template <class T>
+inline __attribute__((always_inline)) void prefetch_ahead(const T* p) {
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + RUN_PREFETCH_AHEAD, 0, 3);
+}
+
+}  // namespace vorl
