@@ -17,9 +17,9 @@
 #include <cstring>
 #include <utility>
 
+#include "prefetch.hpp"
 #include "real.hpp"
 #include "simd.hpp"
-#include "prefetch.hpp"
 
 namespace vorl::dwt::vec {
 
@@ -35,7 +35,6 @@ template <>
 struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
 
 #define VORL_VEC_INLINE inline __attribute__((always_inline))
-
 
 // P elements of T per vector of B bytes (each element S real parts).
 template <class T, std::size_t B>
