@@ -273,10 +273,14 @@ TEST(Pool, ExceptionReachesCaller) {
 
 // Splitting a contiguous lane into evens and odds and merging them back move
 // every element whole, whatever the element size and the number of pairs
-// (vector blocks and scalar remainders).
+// (vector blocks and scalar remainders, and lanes long enough that the split
+// prefetches ahead of itself).
 TEST(Slices, SplitAndMergePairsEveryElementSize) {
+    std::vector<std::size_t> counts(41);
+    std::iota(counts.begin(), counts.end(), std::size_t{0});
+    counts.insert(counts.end(), {1100, 2053});
     auto check = [&]<class T>(T) {
-        for (std::size_t pairs = 0; pairs <= 40; ++pairs) {
+        for (std::size_t pairs : counts) {
             std::vector<T> lane(2 * pairs), e(pairs), o(pairs), back(2 * pairs);
             for (std::size_t i = 0; i < lane.size(); ++i) lane[i] = T(i + 1);
             split_pairs<T>(lane.data(), e.data(), o.data(), pairs);
@@ -313,6 +317,13 @@ TEST(Slices, CopyRunEveryLengthAndOffset) {
     EXPECT_EQ(x, src);
     copy_run(x.data() + 7, 200, x.data());
     EXPECT_TRUE(std::equal(x.begin(), x.begin() + 200, src.begin() + 7));
+    // A run longer than a lane prefetched whole, which prefetches ahead.
+    std::vector<std::uint16_t> long_src(9001), long_dst(9010, 0);
+    std::iota(long_src.begin(), long_src.end(), std::uint16_t{3});
+    copy_run(long_src.data() + 1, 9000, long_dst.data() + 5);
+    EXPECT_TRUE(std::equal(long_src.begin() + 1, long_src.end(), long_dst.begin() + 5));
+    EXPECT_TRUE(std::all_of(long_dst.begin(), long_dst.begin() + 5, [](std::uint16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(long_dst.begin() + 9005, long_dst.end(), [](std::uint16_t v) { return v == 0; }));
 }
 
 // Lanes of a large pass go out with streaming stores where they fill whole
