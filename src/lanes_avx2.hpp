@@ -73,13 +73,11 @@ VORL_AVX2_FN std::size_t split_avx2(const void* p, void* evens, void* odds, std:
     auto* e = static_cast<unsigned char*>(evens);
     auto* o = static_cast<unsigned char*>(odds);
     std::size_t i = 0;
-    // One cache line of samples per step.
-    if (prefetches_run(2 * B * pairs))
-        for (; i + PER <= pairs; i += PER) {
-            prefetch_ahead(s + 2 * B * i);
-            split32<B>(s + 2 * B * i, e + B * i, o + B * i);
-        }
-    for (; i + PER <= pairs; i += PER) split32<B>(s + 2 * B * i, e + B * i, o + B * i);
+    const bool ahead = prefetches_run(2 * B * pairs);
+    for (; i + PER <= pairs; i += PER) {
+        if (ahead) prefetch_ahead(s + 2 * B * i);  // one cache line of samples per step
+        split32<B>(s + 2 * B * i, e + B * i, o + B * i);
+    }
     return i;
 }
 

@@ -47,6 +47,9 @@
 
 namespace vorl::dwt {
 
+// The widest filter of any wavelet.
+inline constexpr std::size_t MAX_FILTER_WIDTH = 22;
+
 // The extension under which nothing exists outside the lane: a tap whose
 // sample lies outside is left out of the sum (no multiplication by zero).
 struct ZeroExtension {};
@@ -368,11 +371,11 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
 }
 
 // What a thread's programs are made for: the plan key and the bits of the
-// two filters (a filter is known by its values, not its address).
-// Only the first `width` entries of each filter are set and compared: the
-// key is made and compared once per lane.
+// two filters (a filter is known by its values, not its address). Only the
+// first `width` entries of each filter are set and compared: the key is made
+// and compared once per lane.
 struct ProgramKey : PlanKey {
-    std::uint64_t lo[22], hi[22];
+    std::uint64_t lo[MAX_FILTER_WIDTH], hi[MAX_FILTER_WIDTH];
     bool operator==(const ProgramKey& o) const {
         if (!(static_cast<const PlanKey&>(*this) == o)) return false;
         for (std::size_t k = 0; k < width; ++k)
@@ -382,8 +385,7 @@ struct ProgramKey : PlanKey {
 };
 
 // The calling thread's programs for this filter pair, lengths and mode
-// (thread_plan).
-// The edge plan is looked up only when the programs are made.
+// (thread_plan); the edge plan is looked up only when they are made.
 template <class C, std::size_t N>
 const AdjointPrograms<C>& adjoint_programs(const std::array<double, N>& lowpass,
                                            const std::array<double, N>& highpass, std::uint64_t n, std::uint64_t m,
@@ -469,7 +471,7 @@ inline const EdgeSources& edge_sources(std::size_t width, std::uint64_t n, Bound
 
 template <std::size_t N>
 constexpr void check_width() {
-    static_assert(N >= 2 && N <= 22 && N % 2 == 0, "filter widths are even, 2 to 22");
+    static_assert(N >= 2 && N <= MAX_FILTER_WIDTH && N % 2 == 0, "filter widths are even, 2 to 22");
 }
 
 }  // namespace kernel_detail

@@ -120,10 +120,12 @@ struct ConvPass {
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
-        const bool in_place = !streamed(scratch, dst.lane(0));
+        // Lanes not streamed take ordinary stores, in place or from the
+        // scratch: their lines are fetched for writing ahead.
+        const bool ordinary_stores = !streamed(scratch, dst.lane(0));
         for (std::size_t k = 0; k < dst.width; ++k) {
             prefetch_next_lane(src, k, 0, l.n);
-            if (in_place) prefetch_next_lane<1>(dst, k, 0, dst.len);
+            if (ordinary_stores) prefetch_next_lane<1>(dst, k, 0, dst.len);
             analysis_lane(scratch, l, src.lane(k), dst.lane(k));
         }
     }
