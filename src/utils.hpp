@@ -110,17 +110,21 @@ namespace utils_detail {
 // Writes [d, d + bytes): the whole cache lines with streaming stores of the
 // 16-byte pieces piece(at) (at: the offset of the piece), the partial lines at
 // either end (shared with the neighbouring lanes) with ordinary stores via
-// edge(at, count).
+// edge(at, count), called only for a partial line there is. (The C library's
+// AVX-512 memset stores a masked 64 bytes from its start for fewer bytes,
+// zero included: such a store on a line about to be written with streaming
+// stores cost a whole memory latency per call here, and a 256-sample lane
+// of a pass took 2.5 times as long.)
 template <class Piece, class Edge>
 inline void stream_lines(unsigned char* d, std::size_t bytes, const Piece& piece, const Edge& edge) {
     const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(d) % CACHE_LINE;
     const std::size_t head = std::min(bytes, (CACHE_LINE - misaligned) % CACHE_LINE);
-    edge(0, head);
+    if (head > 0) edge(0, head);
     std::size_t at = head;
     for (; at + CACHE_LINE <= bytes; at += CACHE_LINE)
         for (std::size_t q = 0; q < CACHE_LINE; q += 16)
             _mm_stream_si128(reinterpret_cast<__m128i*>(d + at + q), piece(at + q));
-    edge(at, bytes - at);
+    if (at < bytes) edge(at, bytes - at);
 }
 
 }  // namespace utils_detail
@@ -137,11 +141,14 @@ inline void stream_row(void* dst, const void* src, std::size_t bytes) {
 }
 
 // dst[0, bytes) = zero bytes (+0.0 of every element type), as stream_row.
+// The partial lines are copied from zeros rather than set with memset, whose
+// short forms store a whole masked line from their start (see stream_lines).
 inline void stream_zero(void* dst, std::size_t bytes) {
+    static constexpr unsigned char zeros[CACHE_LINE] = {};
     auto* d = static_cast<unsigned char*>(dst);
     utils_detail::stream_lines(
         d, bytes, [](std::size_t) { return _mm_setzero_si128(); },
-        [&](std::size_t at, std::size_t count) { std::memset(d + at, 0, count); });
+        [&](std::size_t at, std::size_t count) { std::memcpy(d + at, zeros, count); });
 }
 
 // lane[0, len) = [in | zeros], `in` at its start: contiguous lanes of a large
