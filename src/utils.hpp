@@ -113,8 +113,9 @@ namespace utils_detail {
 // edge(at, count), called only for a partial line there is. (The C library's
 // AVX-512 memset stores a masked 64 bytes from its start for fewer bytes,
 // zero included: such a store on a line about to be written with streaming
-// stores cost a whole memory latency per call here, and a 256-sample lane
-// of a pass took 2.5 times as long.)
+// stores cost a whole memory latency per call here: split and stacked, a
+// 256-sample lane out of the cache took three times as long as copied and
+// interleaved (bench_lanes).)
 template <class Piece, class Edge>
 inline void stream_lines(unsigned char* d, std::size_t bytes, const Piece& piece, const Edge& edge) {
     const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(d) % CACHE_LINE;
