@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <random>
 #include <span>
@@ -31,6 +30,8 @@ template <class T>
 struct Buffer {
     T* p;
     explicit Buffer(std::size_t n) : p(static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{4096}))) {}
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
     ~Buffer() { ::operator delete(p, std::align_val_t{4096}); }
 };
 
