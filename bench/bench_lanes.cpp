@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <new>
 #include <random>
 #include <span>
 #include <vector>
 
 #include "lanes_avx2.hpp"
 #include "prefetch.hpp"
+#include "scratch.hpp"
 #include "utils.hpp"
 
 using namespace vorl;
@@ -25,15 +25,6 @@ using namespace vorl;
 namespace {
 
 constexpr std::size_t ARRAY_BYTES = 64u << 20;
-
-template <class T>
-struct Buffer {
-    T* p;
-    explicit Buffer(std::size_t n) : p(static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{4096}))) {}
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { ::operator delete(p, std::align_val_t{4096}); }
-};
 
 template <class F>
 double best_ns_per_lane(std::size_t lanes, const F& pass) {
@@ -51,36 +42,39 @@ double best_ns_per_lane(std::size_t lanes, const F& pass) {
 template <class T>
 void bench(const char* type, std::size_t n) {
     const std::size_t total = ARRAY_BYTES / sizeof(T), lanes = total / n, h = n / 2;
-    Buffer<T> x(total), y(total);
+    // Buffers as the module allocates large arrays (huge pages where it can).
+    RawBuffer<T> xb(total), yb(total);
+    T* const x = xb.get();
+    T* const y = yb.get();
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(-1, 1);
     for (std::size_t i = 0; i < total; ++i) {
-        x.p[i] = T(u(rng));
-        y.p[i] = T{};
+        x[i] = T(u(rng));
+        y[i] = T{};
     }
     std::vector<T> e(h), o(h);
     auto next = [&](std::size_t k) {
-        if (k + 1 < lanes && n * sizeof(T) <= PREFETCH_LANE_BYTES) prefetch_lines<0, 3>(x.p + (k + 1) * n, n);
+        if (k + 1 < lanes && n * sizeof(T) <= PREFETCH_LANE_BYTES) prefetch_lines<0, 3>(x + (k + 1) * n, n);
     };
     const double stack = best_ns_per_lane(lanes, [&] {
         for (std::size_t k = 0; k < lanes; ++k) {
             next(k);
-            split_pairs(x.p + k * n, e.data(), o.data(), h);
-            slice_stack<T>(std::span<const T>(e), std::span<const T>(o), Lane<T>{y.p + k * n, n, 1, true});
+            split_pairs(x + k * n, e.data(), o.data(), h);
+            slice_stack<T>(std::span<const T>(e), std::span<const T>(o), Lane<T>{y + k * n, n, 1, true});
         }
     });
     const double interleave = best_ns_per_lane(lanes, [&] {
         for (std::size_t k = 0; k < lanes; ++k) {
             next(k);
-            copy_run(x.p + k * n, h, e.data());
-            copy_run(x.p + k * n + h, h, o.data());
-            merge_pairs(e.data(), o.data(), y.p + k * n, h, true);
+            copy_run(x + k * n, h, e.data());
+            copy_run(x + k * n + h, h, o.data());
+            merge_pairs(e.data(), o.data(), y + k * n, h, true);
         }
     });
     const double copy = best_ns_per_lane(lanes, [&] {
         for (std::size_t k = 0; k < lanes; ++k) {
             next(k);
-            stream_row(y.p + k * n, x.p + k * n, n * sizeof(T));
+            stream_row(y + k * n, x + k * n, n * sizeof(T));
         }
     });
     std::printf("%-8s n=%-5zu  split+stack %7.1f  copy+interleave %7.1f  streaming copy %7.1f ns/lane\n", type, n,

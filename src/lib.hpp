@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -45,6 +46,10 @@ inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH = {
     8, 12, 16, 14, 22,                   // Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8
     6, 10,                               // CDF5_3, CDF9_7
 };
+
+// The widest filter of any wavelet: the bound the convolution kernels and
+// their buffers are made for (every width is even, 2 to this).
+inline constexpr std::size_t MAX_FILTER_WIDTH = 22;
 
 // Width minus one, the quantity the level rule reads.
 inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH_M1 = [] {

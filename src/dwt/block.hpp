@@ -59,7 +59,7 @@
 namespace vorl::dwt {
 
 // Rows of padding before and after every block buffer: the widest filter.
-inline constexpr std::size_t BLOCK_PAD = 22;
+inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 
 // Components in a row of a whole chunk of adjacent lanes (two cache lines,
 // as the passes move them). The kernels compile rows of that width with the

@@ -42,13 +42,11 @@
 #include "boundarys.hpp"
 #include "dwt/vec.hpp"
 #include "error.hpp"
+#include "lib.hpp"
 #include "real.hpp"
 #include "simd.hpp"
 
 namespace vorl::dwt {
-
-// The widest filter of any wavelet.
-inline constexpr std::size_t MAX_FILTER_WIDTH = 22;
 
 // The extension under which nothing exists outside the lane: a tap whose
 // sample lies outside is left out of the sum (no multiplication by zero).
