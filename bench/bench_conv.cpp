@@ -1,6 +1,6 @@
 // Throughput of the one-lane convolution kernels on a contiguous lane in the
 // first-level cache: analysis, synthesis, the transpose of analysis and both
-// periodic kernels, filter widths 8 and 10, float32 and float64, through the
+// periodic kernels, filter widths 8, 10 and 12, float32 and float64, through the
 // body of the process SIMD level. Prints ns per lane sample.
 #include <algorithm>
 #include <array>
@@ -66,8 +66,10 @@ int main() {
     for (std::size_t n : {256u, 4096u}) {
         bench<8, float>("float32", n);
         bench<10, float>("float32", n);
+        bench<12, float>("float32", n);
         bench<8, double>("float64", n);
         bench<10, double>("float64", n);
+        bench<12, double>("float64", n);
     }
     return 0;
 }

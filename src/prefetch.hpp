@@ -5,6 +5,8 @@
 
 namespace vorl {
 
+inline constexpr std::size_t CACHE_LINE = 64;  // bytes
+
 // Lanes of a one-lane pass are read out of order (a convolution kernel reads
 // the edges before the interior, the lifting moves split evens from odds),
 // which the hardware's stream prefetchers follow poorly from one short lane

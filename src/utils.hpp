@@ -33,8 +33,6 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
-inline constexpr std::size_t CACHE_LINE = 64;  // bytes
-
 // Prefetches every cache line of the `count` elements at p: a row that does
 // not start on a line boundary spans one line more than its size in lines
 // (128 bytes at an odd element offset touch three), and prefetching only its

@@ -12,6 +12,7 @@
 // at run time through `with_body`.
 #pragma once
 
+#include <algorithm>
 #include <complex>
 #include <cstddef>
 #include <cstring>
@@ -51,46 +52,20 @@ struct Pack {
         return v;
     }
     static VORL_VEC_INLINE void store(T* p, V v) { std::memcpy(static_cast<void*>(p), &v, B); }
-    static VORL_VEC_INLINE V splat(C c) {
-        V v;
-        for (std::size_t l = 0; l < L; ++l) v[l] = c;
-        return v;
+    // c in every component: one broadcast (a loop of element stores
+    // compiles to a chain of inserts).
+    template <std::size_t... I>
+    static VORL_VEC_INLINE V splat(C c, std::index_sequence<I...>) {
+        V v{};
+        v[0] = c;
+        return __builtin_shufflevector(v, v, (I * 0)...);
     }
+    static VORL_VEC_INLINE V splat(C c) { return splat(c, std::make_index_sequence<L>{}); }
     // Elements p[Odd], p[2 + Odd], ..., p[2P - 2 + Odd] of the 2P elements
     // p[0 .. 2P) held in a and b.
     template <std::size_t Odd, std::size_t... I>
     static VORL_VEC_INLINE V pick(V a, V b, std::index_sequence<I...>) {
         return __builtin_shufflevector(a, b, ((I / S) * 2 * S + Odd * S + I % S)...);
-    }
-    static VORL_VEC_INLINE V load_even(const T* p) {
-        return pick<0>(load(p), load(p + P), std::make_index_sequence<L>{});
-    }
-    // With 32-byte vectors of four or more elements the evens of p[0 .. 2P)
-    // are also picked half by half, a single in-lane shuffle: each 16-byte
-    // half h of the result takes the evens of half h of a, then those of
-    // half h of b. Element e of the result is then even number slot_even(e)
-    // of p[0 .. 2P); `in_order` puts them back in order.
-    static constexpr bool by_halves = B == 32 && P >= 4;
-    static constexpr std::size_t slot_even(std::size_t e) {
-        const std::size_t half = e / (P / 2), part = e % (P / 2) / (P / 4), i = e % (P / 4);
-        return part * (P / 2) + half * (P / 4) + i;
-    }
-    template <std::size_t... I>
-    static VORL_VEC_INLINE V pick_halves(V a, V b, std::index_sequence<I...>) {
-        // Component I: even slot_even(I / S) of p, element 2 slot_even(I / S).
-        return __builtin_shufflevector(a, b, (2 * slot_even(I / S) * S + I % S)...);
-    }
-    static VORL_VEC_INLINE V load_even_halves(const T* p) {
-        return pick_halves(load(p), load(p + P), std::make_index_sequence<L>{});
-    }
-    static constexpr std::size_t slot_of(std::size_t o) {
-        std::size_t e = 0;
-        while (slot_even(e) != o) ++e;
-        return e;
-    }
-    template <std::size_t... I>
-    static VORL_VEC_INLINE V in_order(V v, std::index_sequence<I...>) {
-        return __builtin_shufflevector(v, v, (slot_of(I / S) * S + I % S)...);
     }
     // Splits 2P elements in = e0, o0, e1, o1, ... into e and o.
     static VORL_VEC_INLINE void load_pairs(const T* in, V& e, V& o) {
@@ -112,41 +87,108 @@ struct Pack {
     }
 };
 
+// Keeps each value in a register from here on: each is loaded once and
+// serves several products. Left to itself the compiler folds such a load
+// into every product that uses it, and reloads each spilled coefficient
+// vector for every product, which doubles the loads of a run.
+template <class V>
+VORL_VEC_INLINE void in_register(V& v) {
+    asm("" : "+x"(v));
+}
+template <class... V>
+VORL_VEC_INLINE void in_register(V&... v) {
+    (in_register(v), ...);
+}
+
 // Analysis outputs q = 0 .. count-1 from windows w + 2q of N samples:
 //   s[q] = (((+0 + lo[N-1] w[2q]) + lo[N-2] w[2q+1]) + ...) + lo[0] w[2q+N-1]
-// and d[q] likewise with hi. Reads w[0 .. 2 count + N - 2), the windows' samples;
-// the vector loop reads one sample past a vector's windows, never past the
-// last window.
+// and d[q] likewise with hi. Reads w[0 .. 2 count + N - 2), the windows' samples.
+// The vector loop splits the samples of a block of outputs into evens and odds
+// once, in order, so that each tap's samples for a vector of outputs are one
+// unaligned load (tap t of output q reads even or odd number q + t/2), and
+// forms two vectors of outputs at a time, each tap's coefficient vectors
+// serving both.
 template <std::size_t B, std::size_t N, class T, class C>
 VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     using K = Pack<T, B>;
     std::size_t q = 0;
     if constexpr (K::P > 1) {
-        typename K::V vlo[N], vhi[N];
+        using V = typename K::V;
+        constexpr std::size_t P = K::P, H = N / 2;
+        // Outputs per block; a block of nb outputs reads nb + H - 1 evens and
+        // as many odds.
+        constexpr std::size_t BLOCK = 64 * P, SPLIT_AHEAD = 2;
+        alignas(64) T ev[BLOCK + H], od[BLOCK + H];
+        V vlo[N], vhi[N];
         for (std::size_t k = 0; k < N; ++k) {
             vlo[k] = K::splat(lo[k]);
             vhi[k] = K::splat(hi[k]);
         }
         const bool ahead = prefetches_run(2 * count * sizeof(T));
-        for (; q + K::P < count; q += K::P) {
-            // One cache line of samples per vector of outputs.
-            if (ahead) prefetch_ahead(w + 2 * q);
-            typename K::V as = K::splat(C(0)), ad = as;
+        const std::size_t vcount = count - count % P;
+        for (std::size_t q0 = 0; q0 < vcount; q0 += BLOCK) {
+            const std::size_t nb = std::min(BLOCK, vcount - q0), ne = nb + H - 1;
+            const T* x = w + 2 * q0;
+            // Splits pairs [next, until) (until <= ne) in whole vectors of
+            // pairs; the last one ends at pair ne and may overlap the one
+            // before (ne >= P). Each step of two vectors of outputs splits
+            // the pairs of the step SPLIT_AHEAD steps on, so that the lane is
+            // read at the pace it is computed and a split's stores are done
+            // well before its pairs are loaded back.
+            std::size_t next = 0;
+            auto split_to = [&](std::size_t until) __attribute__((always_inline)) {
+                while (next < until) {
+                    const std::size_t j = std::min(next, ne - P);
+                    if (ahead) prefetch_ahead(x + 2 * j);
+                    V e, o;
+                    K::load_pairs(x + 2 * j, e, o);
+                    K::store(ev + j, e);
+                    K::store(od + j, o);
+                    next = j + P;
+                }
+            };
+            split_to(std::min(ne, (2 + 2 * SPLIT_AHEAD) * P + H - 1));
+            std::size_t i = 0;
+            for (; i + 2 * P <= nb; i += 2 * P) {
+                split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
+                // The band lines too: stores reach the cache in order, so a
+                // split's stores wait for the band stores before them, and
+                // those for their lines.
+                if (ahead) {
+                    prefetch_ahead(s + q0 + i);
+                    prefetch_ahead(d + q0 + i);
+                }
+                V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
 #pragma GCC unroll 22
-            for (std::size_t t = 0; t < N; ++t) {
-                typename K::V x;
-                if constexpr (K::by_halves) x = K::load_even_halves(w + 2 * q + t);
-                else x = K::load_even(w + 2 * q + t);
-                as = as + vlo[N - 1 - t] * x;
-                ad = ad + vhi[N - 1 - t] * x;
+                for (std::size_t t = 0; t < N; ++t) {
+                    const T* src = (t % 2 == 0 ? ev : od) + i + t / 2;
+                    V x0 = K::load(src), x1 = K::load(src + P);
+                    V l = vlo[N - 1 - t], h = vhi[N - 1 - t];
+                    in_register(x0, x1, l, h);
+                    as0 = as0 + l * x0;
+                    ad0 = ad0 + h * x0;
+                    as1 = as1 + l * x1;
+                    ad1 = ad1 + h * x1;
+                }
+                K::store(s + q0 + i, as0);
+                K::store(d + q0 + i, ad0);
+                K::store(s + q0 + i + P, as1);
+                K::store(d + q0 + i + P, ad1);
             }
-            if constexpr (K::by_halves) {
-                as = K::in_order(as, std::make_index_sequence<K::L>{});
-                ad = K::in_order(ad, std::make_index_sequence<K::L>{});
+            if (i < nb) {
+                split_to(ne);
+                V as = K::splat(C(0)), ad = as;
+#pragma GCC unroll 22
+                for (std::size_t t = 0; t < N; ++t) {
+                    const V x0 = K::load((t % 2 == 0 ? ev : od) + i + t / 2);
+                    as = as + vlo[N - 1 - t] * x0;
+                    ad = ad + vhi[N - 1 - t] * x0;
+                }
+                K::store(s + q0 + i, as);
+                K::store(d + q0 + i, ad);
             }
-            K::store(s + q, as);
-            K::store(d + q, ad);
         }
+        q = vcount;
     }
     for (; q < count; ++q) {
         const T* x = w + 2 * q;
@@ -177,11 +219,34 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
             vhi[k] = K::splat(hi[k]);
         }
         const bool ahead = prefetches_run(count * sizeof(T));
-        for (; q + K::P <= count; q += K::P) {
+        // Two vectors of output pairs at a time, each tap's coefficient
+        // vectors serving both.
+        for (; q + 2 * K::P <= count; q += 2 * K::P) {
             if (ahead) {
                 prefetch_ahead(s + q);
                 prefetch_ahead(d + q);
             }
+            typename K::V e0 = K::splat(C(0)), o0 = e0, e1 = e0, o1 = e0;
+            if constexpr (Accumulate) {
+                K::load_pairs(x + 2 * q, e0, o0);
+                K::load_pairs(x + 2 * (q + K::P), e1, o1);
+            }
+#pragma GCC unroll 11
+            for (std::size_t r = 0; r < H; ++r) {
+                typename K::V vs0 = K::load(s + q + r), vd0 = K::load(d + q + r);
+                typename K::V vs1 = K::load(s + q + K::P + r), vd1 = K::load(d + q + K::P + r);
+                typename K::V le = vlo[N - 2 - 2 * r], he = vhi[N - 2 - 2 * r];
+                typename K::V lo_ = vlo[N - 1 - 2 * r], ho = vhi[N - 1 - 2 * r];
+                in_register(vs0, vd0, vs1, vd1, le, he, lo_, ho);
+                e0 = e0 + (le * vs0 + he * vd0);
+                o0 = o0 + (lo_ * vs0 + ho * vd0);
+                e1 = e1 + (le * vs1 + he * vd1);
+                o1 = o1 + (lo_ * vs1 + ho * vd1);
+            }
+            K::store_pairs(x + 2 * q, e0, o0);
+            K::store_pairs(x + 2 * (q + K::P), e1, o1);
+        }
+        if (q + K::P <= count) {
             typename K::V e = K::splat(C(0)), o = e;
             if constexpr (Accumulate) K::load_pairs(x + 2 * q, e, o);
 #pragma GCC unroll 11
@@ -191,6 +256,7 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
                 o = o + (vlo[N - 1 - 2 * r] * vs + vhi[N - 1 - 2 * r] * vd);
             }
             K::store_pairs(x + 2 * q, e, o);
+            q += K::P;
         }
     }
     for (; q < count; ++q) {

@@ -23,8 +23,10 @@ void check_width(std::mt19937& g) {
         hi[k] = C(std::normal_distribution<double>()(g));
     }
     // 2100 outputs: runs that read more than a lane prefetched whole, which
-    // prefetch ahead of themselves, for every element type.
-    for (std::size_t count : {0u, 1u, 2u, 3u, 5u, 8u, 9u, 17u, 33u, 40u, 47u, 70u, 131u, 2100u}) {
+    // prefetch ahead of themselves, for every element type; 1100 and 2100
+    // span several blocks of deinterleaved samples, the last of them ending
+    // on an odd and an even number of vectors.
+    for (std::size_t count : {0u, 1u, 2u, 3u, 5u, 8u, 9u, 17u, 33u, 40u, 47u, 70u, 131u, 1100u, 2100u}) {
         // Analysis: windows of N samples at step 2, nothing beyond them (a
         // sanitised build catches a read past the last window).
         const auto w = random_vec<T>(count > 0 ? 2 * count + N - 2 : 0, g);
