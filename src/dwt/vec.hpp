@@ -148,6 +148,7 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 }
             };
             split_to(std::min(ne, (2 + 2 * SPLIT_AHEAD) * P + H - 1));
+            // Two vectors of outputs at a time (named sums, as in synthesis).
             std::size_t i = 0;
             for (; i + 2 * P <= nb; i += 2 * P) {
                 split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
@@ -220,7 +221,9 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
         }
         const bool ahead = prefetches_run(count * sizeof(T));
         // Two vectors of output pairs at a time, each tap's coefficient
-        // vectors serving both.
+        // vectors serving both. The sums are named, not an array over the
+        // vectors of a step: the compiler kept such an array in memory, which
+        // took 1.5 times as long.
         for (; q + 2 * K::P <= count; q += 2 * K::P) {
             if (ahead) {
                 prefetch_ahead(s + q);
