@@ -54,7 +54,7 @@ void bench(const char* type, std::size_t n) {
     }
     std::vector<T> e(h), o(h);
     auto next = [&](std::size_t k) {
-        if (k + 1 < lanes && n * sizeof(T) <= PREFETCH_LANE_BYTES) prefetch_lines<0, 3>(x + (k + 1) * n, n);
+        if (k + 1 < lanes && prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x + (k + 1) * n, n);
     };
     const double stack = best_ns_per_lane(lanes, [&] {
         for (std::size_t k = 0; k < lanes; ++k) {

@@ -25,6 +25,18 @@ inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
 // prefetches them itself.
 inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETCH_LANE_BYTES; }
 
+// Whether a lane of `count` elements of `size` bytes is prefetched whole. A
+// kernel's vector run reads up to a filter's width fewer samples than its
+// lane holds (the edges apart), so a lane up to PREFETCH_LANE_SLACK elements
+// over PREFETCH_LANE_BYTES, whose run does not prefetch itself, is prefetched
+// whole too. Without the slack, the 2054-sample bands of a 4096-sample
+// float32 synthesis lane with 12 taps were prefetched by neither, and such
+// passes ran a fifth slower on one thread and on all cores.
+inline constexpr std::size_t PREFETCH_LANE_SLACK = 32;
+inline constexpr bool prefetches_lane(std::size_t count, std::size_t size) {
+    return count * size <= PREFETCH_LANE_BYTES + PREFETCH_LANE_SLACK * size;
+}
+
 // Prefetches the line RUN_PREFETCH_AHEAD bytes past p (only ever prefetched:
 // it may lie past the lane, or outside the array).
 template <class T>

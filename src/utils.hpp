@@ -51,14 +51,14 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
 }
 
 // Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
-// there is one, when it is contiguous and they are at most
-// PREFETCH_LANE_BYTES: the one-lane loops call it before running lane k.
+// there is one, when it is contiguous and they are few enough
+// (prefetches_lane): the one-lane loops call it before running lane k.
 // With Write, for writing: a destination lane written with ordinary stores,
 // whose lines would otherwise be read on demand by its first stores.
 template <int Write = 0, class T, std::size_t N>
 inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std::uint64_t first,
                                std::uint64_t count) {
-    if (k + 1 < lanes.width && lanes.stride == 1 && count > 0 && count * sizeof(T) <= PREFETCH_LANE_BYTES)
+    if (k + 1 < lanes.width && lanes.stride == 1 && count > 0 && prefetches_lane(count, sizeof(T)))
         prefetch_lines<Write, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
 }
 
