@@ -28,7 +28,8 @@ inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETC
 // Whether a lane of `count` elements of `size` bytes is prefetched whole. A
 // kernel's vector run reads up to a filter's width fewer samples than its
 // lane holds (the edges apart), so a lane up to PREFETCH_LANE_SLACK elements
-// over PREFETCH_LANE_BYTES, whose run does not prefetch itself, is prefetched
+// (at least the widest filter; the kernels check it) over
+// PREFETCH_LANE_BYTES, whose run does not prefetch itself, is prefetched
 // whole too. Without the slack, the 2054-sample bands of a 4096-sample
 // float32 synthesis lane with 12 taps were prefetched by neither, and such
 // passes ran a fifth slower on one thread and on all cores.

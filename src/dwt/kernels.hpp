@@ -467,6 +467,10 @@ inline const EdgeSources& edge_sources(std::size_t width, std::uint64_t n, Bound
     });
 }
 
+// A lane's vector run falls short of the lane by less than a filter's width,
+// which the whole-lane prefetch rule allows for.
+static_assert(PREFETCH_LANE_SLACK >= MAX_FILTER_WIDTH, "the whole-lane prefetch slack covers the widest filter");
+
 template <std::size_t N>
 constexpr void check_width() {
     static_assert(N >= 2 && N <= MAX_FILTER_WIDTH && N % 2 == 0, "filter widths are even, 2 to 22");
