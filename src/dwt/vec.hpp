@@ -219,7 +219,13 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
             vlo[k] = K::splat(lo[k]);
             vhi[k] = K::splat(hi[k]);
         }
-        const bool ahead = prefetches_run(count * sizeof(T));
+        // The run reads both bands front to back, count samples of each, and
+        // prefetches them itself when together they hold more than
+        // PREFETCH_LANE_BYTES, even if each band is short enough to have been
+        // prefetched whole a lane before. Judged by one band alone, the
+        // bands of 4096-sample float32 lanes had only that whole-lane
+        // prefetch, and their passes on all cores ran 10-15% slower.
+        const bool ahead = prefetches_run(2 * count * sizeof(T));
         // Two vectors of output pairs at a time, each tap's coefficient
         // vectors serving both. The sums are named, not an array over the
         // vectors of a step: the compiler kept such an array in memory, which
