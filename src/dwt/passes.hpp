@@ -46,11 +46,17 @@ struct ConvPass {
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
     // when the pass has several workers, whose kernels together wait on
-    // memory. Shorter lanes have too few whole cache lines to repay the copy,
-    // and a single worker's kernels are bound by their arithmetic, which
+    // memory. A single worker's kernels are bound by their arithmetic, which
     // ordinary stores in place overlap (a burst of streaming stores after
-    // the lane would not): those lanes are written in place.
-    static constexpr std::uint64_t stream_lane_bytes = 4096;
+    // the lane would not): its lanes are written in place, as are shorter
+    // ones. The limits were measured on all cores: an analysis lane is
+    // streamed from 4096 bytes (from 512, 256-sample float32 Bior4_4 lanes
+    // got slower: 1.8 to 2.1 ms a pass over 64 MiB), a synthesis lane from
+    // 512 (the same lanes got 15-25% faster than written in place, and the
+    // transpose of analysis on 256-sample float32 Daubechies4 lanes faster
+    // than through its transposed block form).
+    static constexpr std::uint64_t stream_analysis_bytes = 4096;
+    static constexpr std::uint64_t stream_synthesis_bytes = 512;
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
     // chunk moves is whole cache lines of an aligned array.
@@ -122,7 +128,7 @@ struct ConvPass {
         }
         // Lanes not streamed take ordinary stores, in place or from the
         // scratch: their lines are fetched for writing ahead.
-        const bool ordinary_stores = !streamed(scratch, dst.lane(0));
+        const bool ordinary_stores = !streamed(scratch, dst.lane(0), stream_analysis_bytes);
         for (std::size_t k = 0; k < dst.width; ++k) {
             prefetch_next_lane(src, k, 0, l.n);
             if (ordinary_stores) prefetch_next_lane<1>(dst, k, 0, dst.len);
@@ -188,7 +194,8 @@ private:
     bool transposes(const Scratch& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
                     const LaneChunk<T, N>& dst) const {
         return block != nullptr && dst.width > 1 && scratch.l.n * sizeof(T) <= transposed_lane_bytes &&
-               lead.stride == 1 && trail.stride == 1 && dst.stride == 1 && !streamed(scratch, dst.lane(0));
+               lead.stride == 1 && trail.stride == 1 && dst.stride == 1 &&
+               !streamed(scratch, dst.lane(0), stream_synthesis_bytes);
     }
 
     // Row 0 of buffer `which` laid out as rows of `lanes`.
@@ -214,8 +221,10 @@ private:
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
     }
 
-    static bool streamed(const Scratch& scratch, const Lane<T>& lane) {
-        return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= stream_lane_bytes;
+    // Whether a destination lane leaves the scratch with streaming stores,
+    // for the limit of its direction.
+    static bool streamed(const Scratch& scratch, const Lane<T>& lane, std::uint64_t min_bytes) {
+        return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= min_bytes;
     }
 
     // Whether n1 elements at p1 and n2 elements at p2 share memory.
@@ -235,7 +244,7 @@ private:
             read_lane(src, front(scratch, 0, l.n));
             x = front(scratch, 0, l.n);
         }
-        if (dst.stride == 1 && !streamed(scratch, dst) && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
+        if (dst.stride == 1 && !streamed(scratch, dst, stream_analysis_bytes) && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
             analyse(x, std::span<T>(dst.ptr, l.ns), std::span<T>(dst.ptr + (dst.len - l.nd), l.nd));
             std::fill(dst.ptr + l.ns, dst.ptr + (dst.len - l.nd), T{});
             return;
@@ -259,7 +268,7 @@ private:
             for (std::uint64_t i = 0; i < l.nd; ++i) buf[i] = trail[trail.len - l.nd + i];
             d = buf;
         }
-        if (lane.stride == 1 && !streamed(scratch, lane) && !overlap(s.data(), l.ns, lane.ptr, l.n) &&
+        if (lane.stride == 1 && !streamed(scratch, lane, stream_synthesis_bytes) && !overlap(s.data(), l.ns, lane.ptr, l.n) &&
             !overlap(d.data(), l.nd, lane.ptr, l.n)) {
             synthesise(s, d, std::span<T>(lane.ptr, l.n));
             std::fill(lane.ptr + l.n, lane.ptr + lane.len, T{});
