@@ -244,7 +244,8 @@ private:
             read_lane(src, front(scratch, 0, l.n));
             x = front(scratch, 0, l.n);
         }
-        if (dst.stride == 1 && !streamed(scratch, dst, stream_analysis_bytes) && (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
+        if (dst.stride == 1 && !streamed(scratch, dst, stream_analysis_bytes) &&
+            (src.stride != 1 || !overlap(src.ptr, l.n, dst.ptr, dst.len))) {
             analyse(x, std::span<T>(dst.ptr, l.ns), std::span<T>(dst.ptr + (dst.len - l.nd), l.nd));
             std::fill(dst.ptr + l.ns, dst.ptr + (dst.len - l.nd), T{});
             return;
@@ -268,8 +269,8 @@ private:
             for (std::uint64_t i = 0; i < l.nd; ++i) buf[i] = trail[trail.len - l.nd + i];
             d = buf;
         }
-        if (lane.stride == 1 && !streamed(scratch, lane, stream_synthesis_bytes) && !overlap(s.data(), l.ns, lane.ptr, l.n) &&
-            !overlap(d.data(), l.nd, lane.ptr, l.n)) {
+        if (lane.stride == 1 && !streamed(scratch, lane, stream_synthesis_bytes) &&
+            !overlap(s.data(), l.ns, lane.ptr, l.n) && !overlap(d.data(), l.nd, lane.ptr, l.n)) {
             synthesise(s, d, std::span<T>(lane.ptr, l.n));
             std::fill(lane.ptr + l.n, lane.ptr + lane.len, T{});
             return;
