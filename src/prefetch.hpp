@@ -21,18 +21,21 @@ inline constexpr std::size_t CACHE_LINE = 64;  // bytes
 inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
 inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
 
-// Whether a loop reading `bytes` bytes of one contiguous lane front to back
-// prefetches them itself.
+// Whether a loop reading `bytes` bytes front to back, of one contiguous lane
+// or of the bands it reads side by side, prefetches them itself.
 inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETCH_LANE_BYTES; }
 
 // Whether a lane of `count` elements of `size` bytes is prefetched whole. A
 // kernel's vector run reads up to a filter's width fewer samples than its
 // lane holds (the edges apart), so a lane up to PREFETCH_LANE_SLACK elements
 // (at least the widest filter; the kernels check it) over
-// PREFETCH_LANE_BYTES, whose run does not prefetch itself, is prefetched
-// whole too. Without the slack, the 2054-sample bands of a 4096-sample
-// float32 synthesis lane with 12 taps were prefetched by neither, and such
-// passes ran a fifth slower on one thread and on all cores.
+// PREFETCH_LANE_BYTES, whose run may not prefetch itself, is prefetched
+// whole too: a 2050-sample float32 lane analysed with 12 taps has a vector
+// run that reads 2048 of its samples. Without the slack such lanes were
+// prefetched by neither; the 2054-sample bands of 4096-sample float32
+// synthesis lanes were one such case (before the synthesis run judged by
+// both its bands), and their passes ran a fifth slower on one thread and on
+// all cores.
 inline constexpr std::size_t PREFETCH_LANE_SLACK = 32;
 inline constexpr bool prefetches_lane(std::size_t count, std::size_t size) {
     return count * size <= PREFETCH_LANE_BYTES + PREFETCH_LANE_SLACK * size;
