@@ -59,12 +59,24 @@ template <class T>
 using ConvBlockFn = void (*)(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
                              std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc);
 
+// One analysis operation of the non-periodic family on `lanes` contiguous
+// lanes of n >= 1 samples at once: lane k at x[k], its bands at s[k] and d[k]
+// (coeff_len(n, W) samples each, only written, none shared with a lane),
+// with three scratch buffers `rows` of at least 2 MAX_FILTER_WIDTH rows of
+// `lanes` samples each (dwt/block.hpp, ForwardLanes). bc is used by forward.
+template <class T>
+using ConvLanesFn = void (*)(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                             BoundaryCondition bc, const std::array<T*, 3>& rows);
+
 template <class T>
 struct ConvBlockOps {
     ConvBlockFn<T> adjoint_forward = nullptr;
     ConvBlockFn<T> adjoint_inverse = nullptr;
     ConvBlockFn<T> forward = nullptr;
     ConvBlockFn<T> inverse = nullptr;
+    // The lanes forms of the analysis operations (null in the periodic family).
+    ConvLanesFn<T> adjoint_inverse_lanes = nullptr;
+    ConvLanesFn<T> forward_lanes = nullptr;
 };
 
 // Each family's table also holds the block forms of its four operations, one

@@ -42,6 +42,10 @@ struct ConvPass {
     // filter (the one-lane transpose of analysis goes through its edges term
     // by term). 0: never.
     std::uint64_t transposed_lane_bytes = 0;
+    // When set, the same analysis on several contiguous lanes at once, their
+    // edges as rows across the lanes: chunks of such lanes written in place
+    // go through it.
+    ConvLanesFn<T> lanes = nullptr;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -129,6 +133,20 @@ struct ConvPass {
         // Lanes not streamed take ordinary stores, in place or from the
         // scratch: their lines are fetched for writing ahead.
         const bool ordinary_stores = !streamed(scratch, dst.lane(0), stream_analysis_bytes);
+        if (ordinary_stores && lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
+            dst.stride == 1 && !chunks_overlap(src, l.n, dst, dst.len)) {
+            std::array<const T*, N> xs;
+            std::array<T*, N> ss, ds;
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                xs[k] = src.base + src.offsets[k];
+                ss[k] = dst.base + dst.offsets[k];
+                ds[k] = ss[k] + (dst.len - l.nd);
+            }
+            lanes(xs.data(), ss.data(), ds.data(), dst.width, l.n, bc,
+                  {scratch.set[0].data(), scratch.set[1].data(), scratch.set[2].data()});
+            for (std::size_t k = 0; k < dst.width; ++k) std::fill(ss[k] + l.ns, ds[k], T{});
+            return;
+        }
         for (std::size_t k = 0; k < dst.width; ++k) {
             prefetch_next_lane(src, k, 0, l.n);
             if (ordinary_stores) prefetch_next_lane<1>(dst, k, 0, dst.len);
@@ -233,6 +251,21 @@ private:
         return a < b + n2 * sizeof(T) && b < a + n1 * sizeof(T);
     }
 
+    // Whether the spans of two chunks of contiguous lanes (n1 and n2 elements
+    // a lane) share memory: a lanes form reads and writes all its lanes'
+    // edges before their interiors, so no lane may write what another reads.
+    template <class S, std::size_t N>
+    static bool chunks_overlap(const LaneChunk<S, N>& a, std::uint64_t n1, const LaneChunk<T, N>& b,
+                               std::uint64_t n2) {
+        auto span = [](const auto& c, std::uint64_t len) {
+            const auto [lo, hi] = std::minmax_element(c.offsets.begin(), c.offsets.begin() + c.width);
+            return std::pair{c.base + *lo, static_cast<std::uint64_t>(*hi - *lo) + len};
+        };
+        const auto [pa, na] = span(a, n1);
+        const auto [pb, nb] = span(b, n2);
+        return overlap(pa, na, pb, nb);
+    }
+
     // A lane on its own: the operation reads a contiguous source lane where it
     // lies and writes a contiguous destination lane in place when that does
     // not overwrite what it reads and is not streamed; other lanes go through
@@ -283,8 +316,8 @@ private:
 
 template <class T, class A, class S>
 ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
-                            std::uint64_t transposed_lane_bytes = 0) {
-    return {a, s, block, bc, transposed_lane_bytes};
+                            std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr) {
+    return {a, s, block, bc, transposed_lane_bytes, lanes};
 }
 
 // A pass that is only ever used in one direction.

@@ -21,7 +21,8 @@
 // The `*_block<T, B>` forms are the same eight operations on a block of lanes
 // (dwt/block.hpp) in the body of vector width B, all with the signature of
 // ConvBlockFn (dwt/dispatch.hpp); the periodic ones and adjoint_inverse ignore
-// bc.
+// bc. `forward_lanes` and `adjoint_inverse_lanes` are the two non-periodic
+// analysis operations on several contiguous lanes at once (ConvLanesFn).
 #pragma once
 
 #include <array>
@@ -130,6 +131,21 @@ struct DiscreteTransform {
         static constexpr ZeroExtension zero{};
         dwt_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
                                        lanes, pitch, zero, std::source_location::current());
+    }
+
+    // Lanes forms (ConvLanesFn).
+    template <class T, std::size_t B>
+    static void forward_lanes(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                              BoundaryCondition bc, const std::array<T*, 3>& rows) {
+        dwt_forward_lanes<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, s, d, lanes, n, bc, rows);
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_lanes(const T* const* x, T* const* s, T* const* d, std::size_t lanes,
+                                      std::uint64_t n, BoundaryCondition, const std::array<T*, 3>& rows) {
+        static constexpr ZeroExtension zero{};
+        dwt_forward_lanes<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d, lanes, n,
+                                       zero, rows);
     }
 
     template <class T, std::size_t B>

@@ -345,6 +345,54 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
     pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }
 
+// With their lanes forms, dwt and idwt_adj run chunks of contiguous lanes
+// together, the edges as rows across the lanes: the same bits as lane by
+// lane, for every element type, mode and body, filters of 2 to 22 taps of
+// both edge parities, lanes from 1 sample to past both edges, chunks of
+// every width (remainders included) and levels that shorten the lanes, on
+// one worker or many.
+TEST(DwtDriver, AnalysisOfContiguousLanesMatchesLaneByLane) {
+    auto check = [&]<class T>(T) {
+        const Case cases[] = {
+            {{2, 31}, {1}, 0},   {{5, 8}, {1}, 1},    {{33, 1}, {1}, 1},   {{7, 2}, {1}, 1},   {{9, 3}, {1}, 1},
+            {{17, 23}, {1}, 1},  {{40, 64}, {1}, 3},  {{3, 300}, {1}, 2},  {{6, 9, 70}, {0, 1, 2}, 2},
+        };
+        for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies2, Wavelet::Daubechies3, Wavelet::Bior4_4,
+                          Wavelet::Bior6_8})
+            for (std::size_t b = 0; b < BOUNDARY_COUNT; ++b)
+                for (Body body : bodies()) {
+                    const auto lanewise = record<T>(w, static_cast<BoundaryCondition>(b));
+                    auto t = lanewise;
+                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                    for (const Case& c : cases) {
+                        SCOPED_TRACE(::testing::Message() << name_of(w) << " " << BOUNDARY_NAMES[b] << " " << body_name(body)
+                                                          << " case " << (&c - cases) << " size " << sizeof(T));
+                        const std::uint64_t lv = c.level != 0 ? c.level : max_level_for_axes(width_of(w), c.shape, c.axes);
+                        const auto ex = get_transform_shape(c.shape, c.axes, lv, width_of(w));
+                        const auto x = random_vec<T>(prod(c.shape), unsigned(prod(c.shape) + b));
+                        const auto in = c_order_view(const_cast<T*>(x.data()), c.shape).as_const();
+                        std::vector<T> got(prod(ex), T(7)), want(prod(ex), T(7));
+                        par_forward_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), c.axes, lv);
+                        par_forward_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), c.axes, lv);
+                        ASSERT_TRUE(bits_equal(got, want)) << "dwt";
+                        par_adj_inverse_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), c.axes, lv);
+                        par_adj_inverse_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), c.axes, lv);
+                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_adj";
+                    }
+                }
+    };
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        pool::set_serial_pass_samples(0);
+        check(float{});
+        check(double{});
+        check(std::complex<float>{});
+        check(std::complex<double>{});
+    }
+    pool::set_thread_count(0);
+    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+}
+
 // idwt_per and dwt_per_adj from a separate input give the same bits as in
 // place, with the output holding the input.
 TEST(DwtPerDriver, InverseMatchesInPlace) {
