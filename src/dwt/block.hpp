@@ -308,112 +308,164 @@ struct Forward {
     }
 };
 
-// Non-periodic analysis (dwt_forward) of `lanes` contiguous lanes of n >= 1
-// samples at once, lane k at x[k] and its bands at s[k] and d[k] (m samples
-// each): the interior outputs of each lane by its vector run along the lane,
-// as on its own, and the edge outputs of all the lanes as rows. An edge
+// An analysis of `lanes` contiguous lanes at once, lane k at x[k] (n samples)
+// and its bands at s[k] and d[k]: output i of a lane is the window sum of
+// rows 2i + first .. 2i + first + N - 1, outputs [left, right) are its
+// interior, whose windows lie inside the lane, and [0, left) and [right, m)
+// its edges. Each lane's interior is its vector run along the lane, as on
+// its own; the edge outputs of all the lanes are formed as rows. An edge
 // output alone is a short dependent chain of sums, which a lane's few of
 // them keep waiting on; a row of them is a vector per few lanes, and the
-// rows' chains overlap. The samples the edges read (the first and last few
-// of each lane, and the extension's, whose sources all the lanes share) are
-// moved into position-major rows: `rows[0]` for the left edge, `rows[1]`
-// for the right one, and the outputs go to `rows[2]` before they are moved
-// into the bands; each holds at least 2 MAX_FILTER_WIDTH rows of `lanes`.
-// Every output gets the one-lane form's sum, as in the block form.
+// rows' chains overlap. The rows the edges read are moved into
+// position-major buffers, `rows[0]` for the left edge and `rows[1]` for the
+// right: rows [0, inside) are the lanes' samples, and `outside(row, j, from)`
+// fills any other row j, calling from(row, i, negate) for a row that is
+// sample i of every lane (negated or not). The outputs go to `rows[2]`
+// before they are moved into the bands. Each buffer holds at least
+// 2 MAX_FILTER_WIDTH rows of `lanes`. Every output gets the one-lane form's
+// sum, as in the block form.
+template <std::size_t B, std::size_t N, class T, class Outside>
+VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                                    std::uint64_t m, std::int64_t first, std::size_t left, std::size_t right,
+                                    std::int64_t inside, const Outside& outside, const std::array<T*, 3>& rows) {
+    using C = real_t<T>;
+    const auto L = static_cast<std::int64_t>(lanes);
+
+    // The interiors first, lane by lane, each prefetching the next lane; then
+    // the edges, whose samples the interiors' reads brought into the cache
+    // (read first, every lane's first and last lines were waited for on
+    // demand, one after the other).
+    const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
+    for (std::size_t k = 0; k < lanes; ++k) {
+        if (k + 1 < lanes) {
+            if (prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x[k + 1], n);
+            if (prefetches_lane(m, sizeof(T))) {
+                prefetch_lines<1, 3>(s[k + 1], m);
+                prefetch_lines<1, 3>(d[k + 1], m);
+            }
+        }
+        if (right > left)
+            vec::analysis_run<B, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
+                                    s[k] + left, d[k] + left, right - left);
+    }
+
+    // Rows [j0, j1) into `band`.
+    auto fill = [&](T* band, std::int64_t j0, std::int64_t j1) {
+        if (j1 - j0 > static_cast<std::int64_t>(2 * MAX_FILTER_WIDTH))
+            VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, 2 * MAX_FILTER_WIDTH);
+        const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
+        for (std::int64_t k = 0; k < L; ++k)
+            for (std::int64_t j = in0; j < in1; ++j) band[(j - j0) * L + k] = x[k][j];
+        // Sample i of every lane: a move of a row already here, else read
+        // from the lanes.
+        auto from = [&](T* row, std::int64_t i, bool negate) {
+            if (i >= in0 && i < in1) {
+                const T* r = band + (i - j0) * L;
+                if (negate) for (std::int64_t k = 0; k < L; ++k) row[k] = -r[k];
+                else std::copy(r, r + L, row);
+            } else {
+                for (std::int64_t k = 0; k < L; ++k) row[k] = negate ? -x[k][i] : x[k][i];
+            }
+        };
+        for (std::int64_t j = j0; j < j1; ++j)
+            if (j < 0 || j >= inside) outside(band + (j - j0) * L, j, from);
+    };
+    // Edge outputs [i0, i1) from the rows of `band` from row j0 on, into the
+    // output rows from `at` on.
+    const BlockTaps<C, N> f(lowpass, highpass);
+    const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+    const std::size_t edges = left + (m - right);
+    if (edges > MAX_FILTER_WIDTH) VORL_ABORT("{} edge outputs exceed {}", edges, MAX_FILTER_WIDTH);
+    C* sc = comps(rows[2]);
+    C* dc = sc + edges * w;
+    auto sums = [&](const T* band, std::int64_t j0, std::size_t i0, std::size_t i1, std::size_t at) {
+        for (std::size_t i = i0; i < i1; ++i, ++at) {
+            const std::int64_t r = 2 * static_cast<std::int64_t>(i) + first - j0;
+            window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + r * static_cast<std::int64_t>(w), w,
+                                    sc + at * w, dc + at * w);
+        }
+    };
+    constexpr auto span = static_cast<std::int64_t>(N) - 2;  // rows an output's window adds past the last
+    if (left > 0) {
+        fill(rows[0], first, 2 * static_cast<std::int64_t>(left) + first + span);
+        sums(rows[0], first, 0, left, 0);
+    }
+    if (m > right) {
+        const std::int64_t j0 = 2 * static_cast<std::int64_t>(right) + first;
+        fill(rows[1], j0, 2 * static_cast<std::int64_t>(m) + first + span);
+        sums(rows[1], j0, right, m, left);
+    }
+    const T* so = rows[2];
+    const T* dout = so + edges * lanes;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        for (std::size_t e = 0; e < edges; ++e) {
+            const std::size_t i = e < left ? e : right + (e - left);
+            s[k][i] = so[e * lanes + k];
+            d[k][i] = dout[e * lanes + k];
+        }
+    }
+}
+
+// Non-periodic analysis (dwt_forward) of lanes of n >= 1 samples, bands of m:
+// rows outside a lane are the extension's, whose sources all the lanes share.
 struct ForwardLanes {
     template <std::size_t B, std::size_t N, class T, class Ext>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
                                     std::uint64_t m, const Ext& ext, const std::array<T*, 3>& rows) {
-        using C = real_t<T>;
-        const BlockTaps<C, N> f(lowpass, highpass);
-        const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
         constexpr std::size_t left = N / 2 - p;
         const auto nn = static_cast<std::int64_t>(n);
         const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
-        const auto L = static_cast<std::int64_t>(lanes);
-        const std::int64_t first = p + 1 - static_cast<std::int64_t>(N);
         const EdgeSources* sources = nullptr;
         if constexpr (!std::is_same_v<Ext, ZeroExtension>) sources = &edge_sources(N, n, ext);
-
-        // The interiors first, lane by lane, each prefetching the next lane;
-        // then the edges, whose samples the interiors' reads brought into
-        // the cache (read first, every lane's first and last lines were
-        // waited for on demand, and the pass took a tenth longer).
-        for (std::size_t k = 0; k < lanes; ++k) {
-            if (k + 1 < lanes) {
-                if (prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x[k + 1], n);
-                if (prefetches_lane(m, sizeof(T))) {
-                    prefetch_lines<1, 3>(s[k + 1], m);
-                    prefetch_lines<1, 3>(d[k + 1], m);
-                }
-            }
-            if (right > left)
-                vec::analysis_run<B, N>(taps.lo, taps.hi, x[k] + (2 * left + p + 1 - N), s[k] + left, d[k] + left,
-                                        right - left);
-        }
-
-        // Rows [j0, j1) of the lanes and their extension into `band`.
-        auto fill = [&](T* band, std::int64_t j0, std::int64_t j1) {
-            if (j1 - j0 > static_cast<std::int64_t>(2 * MAX_FILTER_WIDTH))
-                VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, 2 * MAX_FILTER_WIDTH);
-            const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, nn);
-            for (std::int64_t k = 0; k < L; ++k)
-                for (std::int64_t j = in0; j < in1; ++j) band[(j - j0) * L + k] = x[k][j];
-            for (std::int64_t j = j0; j < j1; ++j) {
-                if (j >= 0 && j < nn) continue;
-                T* row = band + (j - j0) * L;
-                ExtensionSource src{ExtensionSource::Drop, 0};
-                if (sources != nullptr)
-                    src = j < 0 ? sources->left[static_cast<std::size_t>(-1 - j)]
-                                : sources->right[static_cast<std::size_t>(j - nn)];
-                const bool moved = src.kind == ExtensionSource::Copy || src.kind == ExtensionSource::Negate;
-                if (src.kind == ExtensionSource::Drop) {
-                    std::fill(row, row + L, T{});
-                } else if (moved && src.index >= in0 && src.index < in1) {
-                    // A sample of the rows already here: one row move.
-                    const T* from = band + (src.index - j0) * L;
-                    if (src.kind == ExtensionSource::Copy) std::copy(from, from + L, row);
-                    else for (std::int64_t k = 0; k < L; ++k) row[k] = -from[k];
-                } else {
+        auto outside = [&](T* row, std::int64_t j, const auto& from) __attribute__((always_inline)) {
+            ExtensionSource src{ExtensionSource::Drop, 0};
+            if (sources != nullptr)
+                src = j < 0 ? sources->left[static_cast<std::size_t>(-1 - j)]
+                            : sources->right[static_cast<std::size_t>(j - nn)];
+            switch (src.kind) {
+                case ExtensionSource::Drop:
+                    std::fill(row, row + lanes, T{});
+                    break;
+                case ExtensionSource::Copy:
+                case ExtensionSource::Negate:
+                    from(row, src.index, src.kind == ExtensionSource::Negate);
+                    break;
+                case ExtensionSource::Computed:
                     if constexpr (!std::is_same_v<Ext, ZeroExtension>)
-                        for (std::int64_t k = 0; k < L; ++k)
+                        for (std::size_t k = 0; k < lanes; ++k)
                             if (!extended_sample(ext, x[k], n, j, src, row[k])) row[k] = T{};
-                }
+                    break;
             }
         };
-        // Edge outputs [i0, i1) from the rows of `band` starting at row j0,
-        // into the output rows from `at` on.
-        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
-        const std::size_t edges = left + (m - right);
-        if (edges > MAX_FILTER_WIDTH) VORL_ABORT("{} edge outputs exceed {}", edges, MAX_FILTER_WIDTH);
-        C* sc = comps(rows[2]);
-        C* dc = sc + edges * w;
-        auto sums = [&](const T* band, std::int64_t j0, std::size_t i0, std::size_t i1, std::size_t at) {
-            for (std::size_t i = i0; i < i1; ++i, ++at) {
-                const std::int64_t r = 2 * static_cast<std::int64_t>(i) + first - j0;
-                window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + r * static_cast<std::int64_t>(w), w,
-                                        sc + at * w, dc + at * w);
-            }
+        analysis_lanes<B, N>(lowpass, highpass, x, s, d, lanes, n, m, p + 1 - static_cast<std::int64_t>(N), left,
+                             right, nn, outside, rows);
+    }
+};
+
+// Periodic analysis (dwt_per_forward) of lanes of n >= 1 samples: an odd
+// lane's last sample goes to the end of its approximation band, the rest
+// wraps with period 2 m.
+struct PerForwardLanes {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                                    const std::array<T*, 3>& rows) {
+        const std::uint64_t m = n / 2;
+        if (n % 2 == 1)
+            for (std::size_t k = 0; k < lanes; ++k) s[k][m] = x[k][n - 1];
+        if (m == 0) return;
+        constexpr std::size_t e = N / 4;
+        const std::size_t left = std::min<std::size_t>(m, e);
+        const std::size_t right = std::max<std::size_t>(left, m > e ? m - e : 0);
+        const auto period = static_cast<std::int64_t>(2 * m);
+        auto outside = [&](T* row, std::int64_t j, const auto& from) __attribute__((always_inline)) {
+            from(row, boundary_detail::periodic_index(j, period), false);
         };
-        const std::int64_t left_end = 2 * static_cast<std::int64_t>(left) + p - 1;
-        fill(rows[0], first, left_end);
-        sums(rows[0], first, 0, left, 0);
-        if (m > right) {
-            const std::int64_t j0 = 2 * static_cast<std::int64_t>(right) + first;
-            fill(rows[1], j0, 2 * static_cast<std::int64_t>(m) + p - 1);
-            sums(rows[1], j0, right, m, left);
-        }
-        const T* so = rows[2];
-        const T* dout = so + edges * lanes;
-        for (std::int64_t k = 0; k < L; ++k) {
-            for (std::size_t e = 0; e < edges; ++e) {
-                const std::size_t i = e < left ? e : right + (e - left);
-                s[k][i] = so[e * lanes + static_cast<std::size_t>(k)];
-                d[k][i] = dout[e * lanes + static_cast<std::size_t>(k)];
-            }
-        }
+        analysis_lanes<B, N>(lowpass, highpass, x, s, d, lanes, n, m, 1 - static_cast<std::int64_t>(N / 2), left,
+                             right, period, outside, rows);
     }
 };
 
@@ -688,6 +740,17 @@ void dwt_forward_lanes(const std::array<double, N>& lowpass, const std::array<do
     if (n == 0) VORL_ABORT("the lanes form of analysis takes lanes of at least one sample");
     block_detail::run_body<B, block_detail::ForwardLanes>(lowpass, highpass, x, s, d, lanes, n, coeff_len(n, N), ext,
                                                           rows);
+}
+
+// The lanes form of dwt_per_forward (PerForwardLanes): `lanes` contiguous
+// lanes of n >= 1 samples, their bands ceil(n/2) and floor(n/2) samples.
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_forward_lanes(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                           const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                           const std::array<T*, 3>& rows) {
+    kernel_detail::check_width<N>();
+    if (n == 0) VORL_ABORT("the lanes form of analysis takes lanes of at least one sample");
+    block_detail::run_body<B, block_detail::PerForwardLanes>(lowpass, highpass, x, s, d, lanes, n, rows);
 }
 
 template <std::size_t B, std::size_t N, class T>

@@ -59,11 +59,11 @@ template <class T>
 using ConvBlockFn = void (*)(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
                              std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc);
 
-// One analysis operation of the non-periodic family on `lanes` contiguous
-// lanes of n >= 1 samples at once: lane k at x[k], its bands at s[k] and d[k]
-// (coeff_len(n, W) samples each, only written, none shared with a lane),
-// with three scratch buffers `rows` of at least 2 MAX_FILTER_WIDTH rows of
-// `lanes` samples each (dwt/block.hpp, ForwardLanes). bc is used by forward.
+// One analysis operation on `lanes` contiguous lanes of n >= 1 samples at
+// once: lane k at x[k], its bands at s[k] and d[k] (of the family's lengths,
+// only written, none shared with a lane), with three scratch buffers `rows`
+// of at least 2 MAX_FILTER_WIDTH rows of `lanes` samples each (dwt/block.hpp,
+// analysis_lanes). bc is used by the non-periodic forward only.
 template <class T>
 using ConvLanesFn = void (*)(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
                              BoundaryCondition bc, const std::array<T*, 3>& rows);
@@ -74,7 +74,7 @@ struct ConvBlockOps {
     ConvBlockFn<T> adjoint_inverse = nullptr;
     ConvBlockFn<T> forward = nullptr;
     ConvBlockFn<T> inverse = nullptr;
-    // The lanes forms of the analysis operations (null in the periodic family).
+    // The lanes forms of the two analysis operations.
     ConvLanesFn<T> adjoint_inverse_lanes = nullptr;
     ConvLanesFn<T> forward_lanes = nullptr;
 };

@@ -23,8 +23,8 @@ struct PeriodicPass : ConvPass<T, A, S> {
 };
 
 template <class T, class A, class S>
-PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block) {
-    return {{a, s, block}};
+PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes = nullptr) {
+    return {{a, s, block, BoundaryCondition::Zero, 0, lanes}};
 }
 
 }  // namespace
@@ -34,7 +34,8 @@ void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}, t.block.forward), input, output, axes, level);
+    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}, t.block.forward, t.block.forward_lanes),
+                                     input, output, axes, level);
 }
 
 template <class T>
@@ -42,7 +43,9 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse), input, output, axes, level);
+    const auto pass =
+        periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, t.block.adjoint_inverse_lanes);
+    same_shape_forward_multilevel<T>(pass, input, output, axes, level);
 }
 
 template <class T>

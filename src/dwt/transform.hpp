@@ -21,8 +21,8 @@
 // The `*_block<T, B>` forms are the same eight operations on a block of lanes
 // (dwt/block.hpp) in the body of vector width B, all with the signature of
 // ConvBlockFn (dwt/dispatch.hpp); the periodic ones and adjoint_inverse ignore
-// bc. `forward_lanes` and `adjoint_inverse_lanes` are the two non-periodic
-// analysis operations on several contiguous lanes at once (ConvLanesFn).
+// bc. The `*_lanes<T, B>` forms are the four analysis operations on several
+// contiguous lanes at once (ConvLanesFn).
 #pragma once
 
 #include <array>
@@ -146,6 +146,19 @@ struct DiscreteTransform {
         static constexpr ZeroExtension zero{};
         dwt_forward_lanes<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d, lanes, n,
                                        zero, rows);
+    }
+
+    template <class T, std::size_t B>
+    static void forward_per_lanes(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
+                                  BoundaryCondition, const std::array<T*, 3>& rows) {
+        dwt_per_forward_lanes<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, s, d, lanes, n, rows);
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_per_lanes(const T* const* x, T* const* s, T* const* d, std::size_t lanes,
+                                          std::uint64_t n, BoundaryCondition, const std::array<T*, 3>& rows) {
+        dwt_per_forward_lanes<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, s, d, lanes,
+                                           n, rows);
     }
 
     template <class T, std::size_t B>

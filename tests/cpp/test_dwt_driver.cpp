@@ -345,12 +345,12 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
     pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }
 
-// With their lanes forms, dwt and idwt_adj run chunks of contiguous lanes
-// together, the edges as rows across the lanes: the same bits as lane by
-// lane, for every element type, mode and body, filters of 2 to 22 taps of
-// both edge parities, lanes from 1 sample to past both edges, chunks of
-// every width (remainders included) and levels that shorten the lanes, on
-// one worker or many.
+// With their lanes forms, dwt, idwt_adj, dwt_per and idwt_per_adj run chunks
+// of contiguous lanes together, the edges as rows across the lanes: the same
+// bits as lane by lane, for every element type, mode and body, filters of 2
+// to 22 taps of both edge parities, lanes from 1 sample to past both edges
+// (odd and even), chunks of every width (remainders included) and levels
+// that shorten the lanes, on one worker or many.
 TEST(DwtDriver, AnalysisOfContiguousLanesMatchesLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
@@ -378,6 +378,19 @@ TEST(DwtDriver, AnalysisOfContiguousLanesMatchesLaneByLane) {
                         par_adj_inverse_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), c.axes, lv);
                         par_adj_inverse_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), c.axes, lv);
                         ASSERT_TRUE(bits_equal(got, want)) << "idwt_adj";
+                        if (b != 0) continue;  // the periodic family has no mode
+                        const auto per_lanewise = record_per<T>(w);
+                        auto per = per_lanewise;
+                        per.block = dwt_per_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                        got.assign(prod(c.shape), T(7));
+                        want.assign(prod(c.shape), T(7));
+                        const auto out = c_order_view(got.data(), c.shape), ref = c_order_view(want.data(), c.shape);
+                        par_forward_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
+                        par_forward_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
+                        ASSERT_TRUE(bits_equal(got, want)) << "dwt_per";
+                        par_adj_inverse_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
+                        par_adj_inverse_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
+                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_per_adj";
                     }
                 }
     };
