@@ -469,6 +469,94 @@ struct PerForwardLanes {
     }
 };
 
+// Periodic synthesis (dwt_per_inverse) of `lanes` contiguous lanes of n >= 1
+// samples at once, lane k at x[k] and its bands at s[k] and d[k] (ceil(n/2)
+// and m = floor(n/2) samples): each lane's interior by its vector run along
+// the lane, as on its own, and the edge outputs of all the lanes as rows
+// (see analysis_lanes), from position-major band rows that wrap with period
+// m. The lanes are at most a chunk's 128 bytes of samples wide.
+struct PerInverseLanes {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
+                                    std::uint64_t n) {
+        using C = real_t<T>;
+        constexpr std::size_t ROW = 128 / sizeof(T);
+        if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
+        const std::uint64_t m = n / 2;
+        if (n % 2 == 1)
+            for (std::size_t k = 0; k < lanes; ++k) x[k][n - 1] = s[k][m];
+        if (m == 0) return;
+        constexpr std::int64_t h = N / 2, q = h - 1;
+        const auto mm = static_cast<std::int64_t>(m);
+        const std::int64_t t_lo = std::min(q, 2 * mm), t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
+
+        // The interiors first, lane by lane, each prefetching the next lane's
+        // bands; then the edges, whose band samples are in the cache by then.
+        const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
+        for (std::size_t k = 0; k < lanes; ++k) {
+            if (k + 1 < lanes && prefetches_lane(m, sizeof(T))) {
+                prefetch_lines<0, 3>(s[k + 1], m);
+                prefetch_lines<0, 3>(d[k + 1], m);
+            }
+            if (t_hi > t_lo)
+                vec::synthesis_pairs<B, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q, static_cast<std::size_t>(mm - h + 1));
+        }
+
+        // Output t sums the h taps of the parity of t + q from band row
+        // first_index(t) on (increasing, wrapped).
+        auto first_tap = [](std::int64_t t) { return (t + q) % 2 == 1 ? std::int64_t(N) - 1 : std::int64_t(N) - 2; };
+        auto first_index = [&](std::int64_t t) { return (t + q - first_tap(t)) / 2; };  // exact
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::size_t MAX_ROWS = MAX_FILTER_WIDTH;
+        alignas(64) T band_rows[2][MAX_ROWS * ROW];
+        alignas(64) T out[MAX_ROWS * ROW];
+        const auto L = static_cast<std::int64_t>(lanes);
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        constexpr std::integral_constant<std::size_t, N / 2> hc;
+        // Outputs [t0, t1): band rows [i_a, i_b) of both bands, then the sums,
+        // then the outputs into the lanes.
+        auto edge = [&](std::int64_t t0, std::int64_t t1) {
+            if (t0 >= t1) return;
+            const std::int64_t i_a = first_index(t0), i_b = first_index(t1 - 1) + h;
+            if (i_b - i_a > static_cast<std::int64_t>(MAX_ROWS) || t1 - t0 > static_cast<std::int64_t>(MAX_ROWS))
+                VORL_ABORT("edge block of {} rows and {} outputs exceeds {}", i_b - i_a, t1 - t0, MAX_ROWS);
+            const std::int64_t in0 = std::max<std::int64_t>(i_a, 0), in1 = std::min(i_b, mm);
+            const T* const* bands[2] = {s, d};
+            for (std::size_t b = 0; b < 2; ++b) {
+                T* rows = band_rows[b];
+                for (std::int64_t k = 0; k < L; ++k)
+                    for (std::int64_t i = in0; i < in1; ++i) rows[(i - i_a) * L + k] = bands[b][k][i];
+                for (std::int64_t i = i_a; i < i_b; ++i) {
+                    if (i >= 0 && i < mm) continue;
+                    const std::int64_t j = boundary_detail::periodic_index(i, mm);
+                    T* row = rows + (i - i_a) * L;
+                    if (j >= in0 && j < in1) {
+                        const T* from = rows + (j - i_a) * L;
+                        std::copy(from, from + L, row);
+                    } else {
+                        for (std::int64_t k = 0; k < L; ++k) row[k] = bands[b][k][j];
+                    }
+                }
+            }
+            const C* sc = comps(band_rows[0]);
+            const C* dc = comps(band_rows[1]);
+            C* oc = comps(out);
+            for (std::int64_t t = t0; t < t1; ++t) {
+                const std::int64_t r = first_index(t) - i_a;
+                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                sum_row<B, false, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                         sc + r * static_cast<std::int64_t>(w), dc + r * static_cast<std::int64_t>(w),
+                                         hc, w, oc + (t - t0) * static_cast<std::int64_t>(w));
+            }
+            for (std::int64_t k = 0; k < L; ++k)
+                for (std::int64_t t = t0; t < t1; ++t) x[k][t] = out[(t - t0) * L + k];
+        };
+        edge(0, t_lo);
+        edge(std::max(t_hi, t_lo), 2 * mm);
+    }
+};
+
 // Non-periodic synthesis (dwt_inverse): x[j] sums N/2 terms from band index
 // (j + 1 - p)/2 on, starting at tap N - 1 when j + p is even, else N - 2.
 struct Inverse {
@@ -751,6 +839,17 @@ void dwt_per_forward_lanes(const std::array<double, N>& lowpass, const std::arra
     kernel_detail::check_width<N>();
     if (n == 0) VORL_ABORT("the lanes form of analysis takes lanes of at least one sample");
     block_detail::run_body<B, block_detail::PerForwardLanes>(lowpass, highpass, x, s, d, lanes, n, rows);
+}
+
+// The lanes form of dwt_per_inverse (PerInverseLanes): `lanes` contiguous
+// lanes of n >= 1 samples, at most 128 bytes of samples wide, their bands
+// ceil(n/2) and floor(n/2) samples.
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_inverse_lanes(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                           const T* const* s, const T* const* d, T* const* x, std::size_t lanes, std::uint64_t n) {
+    kernel_detail::check_width<N>();
+    if (n == 0) VORL_ABORT("the lanes form of synthesis takes lanes of at least one sample");
+    block_detail::run_body<B, block_detail::PerInverseLanes>(lowpass, highpass, s, d, x, lanes, n);
 }
 
 template <std::size_t B, std::size_t N, class T>

@@ -68,6 +68,14 @@ template <class T>
 using ConvLanesFn = void (*)(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
                              BoundaryCondition bc, const std::array<T*, 3>& rows);
 
+// One synthesis operation of the periodic family on `lanes` contiguous lanes
+// of n >= 1 samples at once, at most 128 bytes of samples wide: lane k at
+// x[k] (only written) from its bands at s[k] and d[k] (ceil(n/2) and
+// floor(n/2) samples, none shared with a lane).
+template <class T>
+using ConvSynthesisLanesFn = void (*)(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
+                                      std::uint64_t n);
+
 template <class T>
 struct ConvBlockOps {
     ConvBlockFn<T> adjoint_forward = nullptr;
@@ -77,6 +85,10 @@ struct ConvBlockOps {
     // The lanes forms of the two analysis operations.
     ConvLanesFn<T> adjoint_inverse_lanes = nullptr;
     ConvLanesFn<T> forward_lanes = nullptr;
+    // The lanes forms of the two synthesis operations (null in the
+    // non-periodic family).
+    ConvSynthesisLanesFn<T> adjoint_forward_lanes = nullptr;
+    ConvSynthesisLanesFn<T> inverse_lanes = nullptr;
 };
 
 // Each family's table also holds the block forms of its four operations, one

@@ -25,7 +25,8 @@ std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_per_block_table() {
         using D = DiscreteTransform<W>;
         return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
                 &D::template forward_per_block<T, B>,         &D::template inverse_per_block<T, B>,
-                &D::template adjoint_inverse_per_lanes<T, B>, &D::template forward_per_lanes<T, B>};
+                &D::template adjoint_inverse_per_lanes<T, B>, &D::template forward_per_lanes<T, B>,
+                &D::template adjoint_forward_per_lanes<T, B>, &D::template inverse_per_lanes<T, B>};
     });
 }
 

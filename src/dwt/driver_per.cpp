@@ -23,8 +23,9 @@ struct PeriodicPass : ConvPass<T, A, S> {
 };
 
 template <class T, class A, class S>
-PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes = nullptr) {
-    return {{a, s, block, BoundaryCondition::Zero, 0, lanes}};
+PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes = nullptr,
+                                    ConvSynthesisLanesFn<T> synthesis_lanes = nullptr) {
+    return {{a, s, block, BoundaryCondition::Zero, 0, lanes, synthesis_lanes}};
 }
 
 }  // namespace
@@ -53,7 +54,8 @@ void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse), input, output, axes, level);
+    const auto pass = periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse, nullptr, t.block.inverse_lanes);
+    same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 
 template <class T>
@@ -61,7 +63,9 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward), input, output, axes, level);
+    const auto pass =
+        periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward, nullptr, t.block.adjoint_forward_lanes);
+    same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 
 VORL_ENTRY_POINTS(WaveletTransformPer)

@@ -46,6 +46,9 @@ struct ConvPass {
     // edges as rows across the lanes: chunks of such lanes written in place
     // go through it.
     ConvLanesFn<T> lanes = nullptr;
+    // The same for synthesis, which also takes streamed lanes (written to the
+    // scratch first).
+    ConvSynthesisLanesFn<T> synthesis_lanes = nullptr;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -173,6 +176,25 @@ struct ConvPass {
             block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, bc);
             clear_rows(dst, l.n, dst.len);
             return;
+        }
+        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
+            dst.stride == 1) {
+            const bool stream = streamed(scratch, dst.lane(0), stream_synthesis_bytes);
+            if (stream || (!chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len))) {
+                std::array<const T*, N> ss, ds;
+                std::array<T*, N> xs;
+                for (std::size_t k = 0; k < dst.width; ++k) {
+                    ss[k] = lead.base + lead.offsets[k];
+                    ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
+                    xs[k] = stream ? scratch.set[0].data() + k * l.n : dst.base + dst.offsets[k];
+                }
+                synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n);
+                for (std::size_t k = 0; k < dst.width; ++k) {
+                    if (stream) write_lane<T>(std::span<const T>(xs[k], l.n), dst.lane(k));
+                    else std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
+                }
+                return;
+            }
         }
         if (transposes(scratch, lead, trail, dst)) {
             const std::size_t w = dst.width;
@@ -316,8 +338,9 @@ private:
 
 template <class T, class A, class S>
 ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
-                            std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr) {
-    return {a, s, block, bc, transposed_lane_bytes, lanes};
+                            std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr,
+                            ConvSynthesisLanesFn<T> synthesis_lanes = nullptr) {
+    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes};
 }
 
 // A pass that is only ever used in one direction.

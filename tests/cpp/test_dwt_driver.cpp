@@ -345,13 +345,13 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
     pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }
 
-// With their lanes forms, dwt, idwt_adj, dwt_per and idwt_per_adj run chunks
-// of contiguous lanes together, the edges as rows across the lanes: the same
+// With their lanes forms, dwt, idwt_adj and the four periodic operations run
+// chunks of contiguous lanes together, the edges as rows across the lanes: the same
 // bits as lane by lane, for every element type, mode and body, filters of 2
 // to 22 taps of both edge parities, lanes from 1 sample to past both edges
 // (odd and even), chunks of every width (remainders included) and levels
 // that shorten the lanes, on one worker or many.
-TEST(DwtDriver, AnalysisOfContiguousLanesMatchesLaneByLane) {
+TEST(DwtDriver, LanesFormsMatchLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
             {{2, 31}, {1}, 0},   {{5, 8}, {1}, 1},    {{33, 1}, {1}, 1},   {{7, 2}, {1}, 1},   {{9, 3}, {1}, 1},
@@ -391,6 +391,12 @@ TEST(DwtDriver, AnalysisOfContiguousLanesMatchesLaneByLane) {
                         par_adj_inverse_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
                         par_adj_inverse_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
                         ASSERT_TRUE(bits_equal(got, want)) << "idwt_per_adj";
+                        par_inverse_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
+                        par_inverse_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
+                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_per";
+                        par_adj_forward_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
+                        par_adj_forward_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
+                        ASSERT_TRUE(bits_equal(got, want)) << "dwt_per_adj";
                     }
                 }
     };
