@@ -35,6 +35,10 @@
 // Result rows that are whole aligned cache lines of a large array are
 // written with streaming stores (`stream_rows`); the results are the same.
 //
+// The lanes forms (analysis_lanes, PerInverseLanes) take several contiguous
+// lanes instead: each lane's interior runs along the lane, as on its own,
+// and only the edges of all of them are formed as rows, the same way.
+//
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; complex samples are
 // rows of their parts, which the real coefficients multiply alike.
@@ -500,7 +504,8 @@ struct PerInverseLanes {
                 prefetch_lines<0, 3>(d[k + 1], m);
             }
             if (t_hi > t_lo)
-                vec::synthesis_pairs<B, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q, static_cast<std::size_t>(mm - h + 1));
+                vec::synthesis_pairs<B, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
+                                           static_cast<std::size_t>(mm - h + 1));
         }
 
         // Output t sums the h taps of the parity of t + q from band row

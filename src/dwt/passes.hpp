@@ -11,7 +11,9 @@
 // into position-major buffers and run the operation's block form on them,
 // which writes its result rows straight into the array. A pass can also ask
 // for chunks of short contiguous lanes to go through the block form, their
-// bands transposed into such buffers and the result transposed back.
+// bands transposed into such buffers and the result transposed back. Chunks
+// of contiguous lanes go through an operation's lanes form where it has one:
+// each lane along itself, the edges of all of them as rows.
 #pragma once
 
 #include <array>
@@ -180,7 +182,8 @@ struct ConvPass {
         if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
             dst.stride == 1) {
             const bool stream = streamed(scratch, dst.lane(0), stream_synthesis_bytes);
-            if (stream || (!chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len))) {
+            if (stream ||
+                (!chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len))) {
                 std::array<const T*, N> ss, ds;
                 std::array<T*, N> xs;
                 for (std::size_t k = 0; k < dst.width; ++k) {
@@ -274,8 +277,8 @@ private:
     }
 
     // Whether the spans of two chunks of contiguous lanes (n1 and n2 elements
-    // a lane) share memory: a lanes form reads and writes all its lanes'
-    // edges before their interiors, so no lane may write what another reads.
+    // a lane) share memory: a lanes form runs every lane's interior before
+    // any lane's edges, so no lane may write what another reads.
     template <class S, std::size_t N>
     static bool chunks_overlap(const LaneChunk<S, N>& a, std::uint64_t n1, const LaneChunk<T, N>& b,
                                std::uint64_t n2) {

@@ -300,6 +300,22 @@ TEST(DwtDriver, InverseShapedMatchesInPlaceReference) {
     pool::set_serial_pass_samples(std::uint64_t(1) << 14);
 }
 
+// check(T{}) for every element type, on one worker and then on many with
+// every pass split among them however small.
+template <class F>
+void for_each_type_on_one_and_many_workers(const F& check) {
+    for (unsigned threads : {1u, 0u}) {
+        pool::set_thread_count(threads);
+        pool::set_serial_pass_samples(0);
+        check(float{});
+        check(double{});
+        check(std::complex<float>{});
+        check(std::complex<double>{});
+    }
+    pool::set_thread_count(0);
+    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+}
+
 // With its block forms, dwt_adj moves chunks of short contiguous lanes
 // through them, transposed: the same bits as lane by lane, for every element
 // type, mode and body, filters of 4 to 22 taps, chunks of every width
@@ -333,24 +349,15 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
                     }
                 }
     };
-    for (unsigned threads : {1u, 0u}) {
-        pool::set_thread_count(threads);
-        pool::set_serial_pass_samples(0);
-        check(float{});
-        check(double{});
-        check(std::complex<float>{});
-        check(std::complex<double>{});
-    }
-    pool::set_thread_count(0);
-    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+    for_each_type_on_one_and_many_workers(check);
 }
 
 // With their lanes forms, dwt, idwt_adj and the four periodic operations run
-// chunks of contiguous lanes together, the edges as rows across the lanes: the same
-// bits as lane by lane, for every element type, mode and body, filters of 2
-// to 22 taps of both edge parities, lanes from 1 sample to past both edges
-// (odd and even), chunks of every width (remainders included) and levels
-// that shorten the lanes, on one worker or many.
+// chunks of contiguous lanes together, the edges as rows across the lanes:
+// the same bits as lane by lane, for every element type, mode and body,
+// filters of 2 to 22 taps of both edge parities, lanes from 1 sample to past
+// both edges (odd and even), chunks of every width (remainders included) and
+// levels that shorten the lanes, on one worker or many.
 TEST(DwtDriver, LanesFormsMatchLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
@@ -371,45 +378,42 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
                         const auto ex = get_transform_shape(c.shape, c.axes, lv, width_of(w));
                         const auto x = random_vec<T>(prod(c.shape), unsigned(prod(c.shape) + b));
                         const auto in = c_order_view(const_cast<T*>(x.data()), c.shape).as_const();
-                        std::vector<T> got(prod(ex), T(7)), want(prod(ex), T(7));
-                        par_forward_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), c.axes, lv);
-                        par_forward_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), c.axes, lv);
-                        ASSERT_TRUE(bits_equal(got, want)) << "dwt";
-                        par_adj_inverse_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), c.axes, lv);
-                        par_adj_inverse_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), c.axes, lv);
-                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_adj";
+                        // run(record, output) with the lanes forms and lane by
+                        // lane, into outputs of `shape`: the same bits.
+                        auto same = [&](const auto& with, const auto& without, const auto& shape, const auto& run,
+                                        const char* what) {
+                            std::vector<T> got(prod(shape), T(7)), want(prod(shape), T(7));
+                            run(with, c_order_view(got.data(), shape));
+                            run(without, c_order_view(want.data(), shape));
+                            EXPECT_TRUE(bits_equal(got, want)) << what;
+                        };
+                        using V = ArrayView<T>;
+                        same(t, lanewise, ex, [&](const auto& r, const V& o) {
+                            par_forward_ndarray_multilevel<T>(r, in, o, c.axes, lv);
+                        }, "dwt");
+                        same(t, lanewise, ex, [&](const auto& r, const V& o) {
+                            par_adj_inverse_ndarray_multilevel<T>(r, in, o, c.axes, lv);
+                        }, "idwt_adj");
                         if (b != 0) continue;  // the periodic family has no mode
                         const auto per_lanewise = record_per<T>(w);
                         auto per = per_lanewise;
                         per.block = dwt_per_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
-                        got.assign(prod(c.shape), T(7));
-                        want.assign(prod(c.shape), T(7));
-                        const auto out = c_order_view(got.data(), c.shape), ref = c_order_view(want.data(), c.shape);
-                        par_forward_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
-                        par_forward_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
-                        ASSERT_TRUE(bits_equal(got, want)) << "dwt_per";
-                        par_adj_inverse_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
-                        par_adj_inverse_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
-                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_per_adj";
-                        par_inverse_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
-                        par_inverse_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
-                        ASSERT_TRUE(bits_equal(got, want)) << "idwt_per";
-                        par_adj_forward_ndarray_multilevel<T>(per, in, out, c.axes, c.level);
-                        par_adj_forward_ndarray_multilevel<T>(per_lanewise, in, ref, c.axes, c.level);
-                        ASSERT_TRUE(bits_equal(got, want)) << "dwt_per_adj";
+                        using PerFn = void (*)(const WaveletTransformPer<T>&, const ArrayView<const T>&,
+                                               const ArrayView<T>&, std::span<const std::uint64_t>, std::uint64_t);
+                        const std::pair<PerFn, const char*> per_ops[] = {
+                            {&par_forward_ndarray_multilevel<T>, "dwt_per"},
+                            {&par_adj_inverse_ndarray_multilevel<T>, "idwt_per_adj"},
+                            {&par_inverse_ndarray_multilevel<T>, "idwt_per"},
+                            {&par_adj_forward_ndarray_multilevel<T>, "dwt_per_adj"},
+                        };
+                        for (const auto& [op, what] : per_ops)
+                            same(per, per_lanewise, c.shape, [&](const auto& r, const V& o) {
+                                op(r, in, o, c.axes, c.level);
+                            }, what);
                     }
                 }
     };
-    for (unsigned threads : {1u, 0u}) {
-        pool::set_thread_count(threads);
-        pool::set_serial_pass_samples(0);
-        check(float{});
-        check(double{});
-        check(std::complex<float>{});
-        check(std::complex<double>{});
-    }
-    pool::set_thread_count(0);
-    pool::set_serial_pass_samples(std::uint64_t(1) << 14);
+    for_each_type_on_one_and_many_workers(check);
 }
 
 // idwt_per and dwt_per_adj from a separate input give the same bits as in
