@@ -48,8 +48,10 @@ struct ConvPass {
     // edges as rows across the lanes: chunks of such lanes written in place
     // go through it.
     ConvLanesFn<T> lanes = nullptr;
-    // The same for synthesis, which also takes streamed lanes (written to the
-    // scratch first).
+    // The same for synthesis. Streamed lanes stay lane by lane: written to
+    // the scratch a chunk at a time and streamed out after, 256-sample
+    // float64 Daubechies4 lanes on all cores took a tenth longer than each
+    // streamed out as it is made (and a quarter longer in groups of 8 KiB).
     ConvSynthesisLanesFn<T> synthesis_lanes = nullptr;
 
     // A streamed destination lane (a large pass) of at least this many bytes
@@ -180,24 +182,18 @@ struct ConvPass {
             return;
         }
         if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
-            dst.stride == 1) {
-            const bool stream = streamed(scratch, dst.lane(0), stream_synthesis_bytes);
-            if (stream ||
-                (!chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len))) {
-                std::array<const T*, N> ss, ds;
-                std::array<T*, N> xs;
-                for (std::size_t k = 0; k < dst.width; ++k) {
-                    ss[k] = lead.base + lead.offsets[k];
-                    ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
-                    xs[k] = stream ? scratch.set[0].data() + k * l.n : dst.base + dst.offsets[k];
-                }
-                synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n);
-                for (std::size_t k = 0; k < dst.width; ++k) {
-                    if (stream) write_lane<T>(std::span<const T>(xs[k], l.n), dst.lane(k));
-                    else std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
-                }
-                return;
+            dst.stride == 1 && !streamed(scratch, dst.lane(0), stream_synthesis_bytes) &&
+            !chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len)) {
+            std::array<const T*, N> ss, ds;
+            std::array<T*, N> xs;
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                ss[k] = lead.base + lead.offsets[k];
+                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
+                xs[k] = dst.base + dst.offsets[k];
             }
+            synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n);
+            for (std::size_t k = 0; k < dst.width; ++k) std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
+            return;
         }
         if (transposes(scratch, lead, trail, dst)) {
             const std::size_t w = dst.width;
