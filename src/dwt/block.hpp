@@ -312,6 +312,11 @@ struct Forward {
     }
 };
 
+// The body of vector width B. The lanes forms call the one-lane kernels' runs
+// of that body, compiled once for every filter width and element type.
+template <std::size_t B>
+inline constexpr Body vec_body = B == 32 ? Body::Avx2 : Body::Portable;
+
 // An analysis of `lanes` contiguous lanes at once, lane k at x[k] (n samples)
 // and its bands at s[k] and d[k]: output i of a lane is the window sum of
 // rows 2i + first .. 2i + first + N - 1, outputs [left, right) are its
@@ -350,7 +355,7 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
             }
         }
         if (right > left)
-            vec::analysis_run<B, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
+            vec::analysis_body<vec_body<B>, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
                                     s[k] + left, d[k] + left, right - left);
     }
 
@@ -504,8 +509,8 @@ struct PerInverseLanes {
                 prefetch_lines<0, 3>(d[k + 1], m);
             }
             if (t_hi > t_lo)
-                vec::synthesis_pairs<B, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
-                                           static_cast<std::size_t>(mm - h + 1));
+                vec::synthesis_body<vec_body<B>, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
+                                                    static_cast<std::size_t>(mm - h + 1));
         }
 
         // Output t sums the h taps of the parity of t + q from band row
