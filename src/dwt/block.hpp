@@ -356,7 +356,7 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
         }
         if (right > left)
             vec::analysis_body<vec_body<B>, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
-                                    s[k] + left, d[k] + left, right - left);
+                                               s[k] + left, d[k] + left, right - left);
     }
 
     // Rows [j0, j1) into `band`.
