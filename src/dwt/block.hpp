@@ -263,6 +263,55 @@ void copy_row(T* band, std::int64_t j, std::int64_t src, std::size_t lanes) {
                 static_cast<const void*>(band + src * static_cast<std::int64_t>(lanes)), lanes * sizeof(T));
 }
 
+// Periodic synthesis: output t sums the N/2 taps of the parity of t + N/2 - 1,
+// tap N - 1 first when that is odd (else tap N - 2), from band row
+// per_first_row<N>(t) on.
+template <std::size_t N>
+constexpr bool per_odd_taps(std::int64_t t) {
+    return (t + static_cast<std::int64_t>(N / 2) - 1) % 2 == 1;
+}
+template <std::size_t N>
+constexpr std::int64_t per_first_row(std::int64_t t) {
+    const auto first_tap = static_cast<std::int64_t>(per_odd_taps<N>(t) ? N - 1 : N - 2);
+    return (t + static_cast<std::int64_t>(N / 2) - 1 - first_tap) / 2;  // exact
+}
+
+// Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the
+// position-major buffer `rows` of at most `capacity` rows (row j at
+// rows + (j - j0) L). The rows inside the lanes are moved from them; any
+// other row j is filled by outside(row, j, from), where from(row, i, negate)
+// makes it sample i of every lane, negated or not: a move of a row already
+// in the buffer, else a read from the lanes.
+template <class T, class Outside>
+VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int64_t inside, std::int64_t j0,
+                                   std::int64_t j1, T* rows, std::size_t capacity, const Outside& outside) {
+    if (j1 - j0 > static_cast<std::int64_t>(capacity))
+        VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, capacity);
+    const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
+    for (std::int64_t k = 0; k < L; ++k)
+        for (std::int64_t j = in0; j < in1; ++j) rows[(j - j0) * L + k] = src[k][j];
+    auto from = [&](T* row, std::int64_t i, bool negate) {
+        if (i >= in0 && i < in1) {
+            const T* r = rows + (i - j0) * L;
+            if (negate) for (std::int64_t k = 0; k < L; ++k) row[k] = -r[k];
+            else std::copy(r, r + L, row);
+        } else {
+            for (std::int64_t k = 0; k < L; ++k) row[k] = negate ? -src[k][i] : src[k][i];
+        }
+    };
+    for (std::int64_t j = j0; j < j1; ++j)
+        if (j < 0 || j >= inside) outside(rows + (j - j0) * L, j, from);
+}
+
+// Rows [0, count) of the position-major buffer `rows` into samples
+// [at, at + count) of the lanes dst[0 .. L).
+template <class T>
+VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* dst, std::int64_t L,
+                                   std::int64_t at) {
+    for (std::int64_t k = 0; k < L; ++k)
+        for (std::int64_t e = 0; e < count; ++e) dst[k][at + e] = rows[e * L + k];
+}
+
 // Non-periodic analysis (dwt_forward).
 struct Forward {
     template <std::size_t B, std::size_t N, class T, class Ext>
@@ -361,24 +410,7 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
 
     // Rows [j0, j1) into `band`.
     auto fill = [&](T* band, std::int64_t j0, std::int64_t j1) {
-        if (j1 - j0 > static_cast<std::int64_t>(2 * MAX_FILTER_WIDTH))
-            VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, 2 * MAX_FILTER_WIDTH);
-        const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
-        for (std::int64_t k = 0; k < L; ++k)
-            for (std::int64_t j = in0; j < in1; ++j) band[(j - j0) * L + k] = x[k][j];
-        // Sample i of every lane: a move of a row already here, else read
-        // from the lanes.
-        auto from = [&](T* row, std::int64_t i, bool negate) {
-            if (i >= in0 && i < in1) {
-                const T* r = band + (i - j0) * L;
-                if (negate) for (std::int64_t k = 0; k < L; ++k) row[k] = -r[k];
-                else std::copy(r, r + L, row);
-            } else {
-                for (std::int64_t k = 0; k < L; ++k) row[k] = negate ? -x[k][i] : x[k][i];
-            }
-        };
-        for (std::int64_t j = j0; j < j1; ++j)
-            if (j < 0 || j >= inside) outside(band + (j - j0) * L, j, from);
+        lanes_to_rows(x, L, inside, j0, j1, band, 2 * MAX_FILTER_WIDTH, outside);
     };
     // Edge outputs [i0, i1) from the rows of `band` from row j0 on, into the
     // output rows from `at` on.
@@ -405,15 +437,13 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
         fill(rows[1], j0, 2 * static_cast<std::int64_t>(m) + first + span);
         sums(rows[1], j0, right, m, left);
     }
+    const auto nl = static_cast<std::int64_t>(left), nr = static_cast<std::int64_t>(m - right);
     const T* so = rows[2];
     const T* dout = so + edges * lanes;
-    for (std::size_t k = 0; k < lanes; ++k) {
-        for (std::size_t e = 0; e < edges; ++e) {
-            const std::size_t i = e < left ? e : right + (e - left);
-            s[k][i] = so[e * lanes + k];
-            d[k][i] = dout[e * lanes + k];
-        }
-    }
+    rows_to_lanes(so, nl, s, L, 0);
+    rows_to_lanes(dout, nl, d, L, 0);
+    rows_to_lanes(so + nl * L, nr, s, L, static_cast<std::int64_t>(right));
+    rows_to_lanes(dout + nl * L, nr, d, L, static_cast<std::int64_t>(right));
 }
 
 // Non-periodic analysis (dwt_forward) of lanes of n >= 1 samples, bands of m:
@@ -513,10 +543,6 @@ struct PerInverseLanes {
                                                     static_cast<std::size_t>(mm - h + 1));
         }
 
-        // Output t sums the h taps of the parity of t + q from band row
-        // first_index(t) on (increasing, wrapped).
-        auto first_tap = [](std::int64_t t) { return (t + q) % 2 == 1 ? std::int64_t(N) - 1 : std::int64_t(N) - 2; };
-        auto first_index = [&](std::int64_t t) { return (t + q - first_tap(t)) / 2; };  // exact
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::size_t MAX_ROWS = MAX_FILTER_WIDTH;
         alignas(64) T band_rows[2][MAX_ROWS * ROW];
@@ -524,43 +550,29 @@ struct PerInverseLanes {
         const auto L = static_cast<std::int64_t>(lanes);
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         constexpr std::integral_constant<std::size_t, N / 2> hc;
+        auto wrap = [&](T* row, std::int64_t i, const auto& from) __attribute__((always_inline)) {
+            from(row, boundary_detail::periodic_index(i, mm), false);
+        };
         // Outputs [t0, t1): band rows [i_a, i_b) of both bands, then the sums,
         // then the outputs into the lanes.
         auto edge = [&](std::int64_t t0, std::int64_t t1) {
             if (t0 >= t1) return;
-            const std::int64_t i_a = first_index(t0), i_b = first_index(t1 - 1) + h;
-            if (i_b - i_a > static_cast<std::int64_t>(MAX_ROWS) || t1 - t0 > static_cast<std::int64_t>(MAX_ROWS))
-                VORL_ABORT("edge block of {} rows and {} outputs exceeds {}", i_b - i_a, t1 - t0, MAX_ROWS);
-            const std::int64_t in0 = std::max<std::int64_t>(i_a, 0), in1 = std::min(i_b, mm);
-            const T* const* bands[2] = {s, d};
-            for (std::size_t b = 0; b < 2; ++b) {
-                T* rows = band_rows[b];
-                for (std::int64_t k = 0; k < L; ++k)
-                    for (std::int64_t i = in0; i < in1; ++i) rows[(i - i_a) * L + k] = bands[b][k][i];
-                for (std::int64_t i = i_a; i < i_b; ++i) {
-                    if (i >= 0 && i < mm) continue;
-                    const std::int64_t j = boundary_detail::periodic_index(i, mm);
-                    T* row = rows + (i - i_a) * L;
-                    if (j >= in0 && j < in1) {
-                        const T* from = rows + (j - i_a) * L;
-                        std::copy(from, from + L, row);
-                    } else {
-                        for (std::int64_t k = 0; k < L; ++k) row[k] = bands[b][k][j];
-                    }
-                }
-            }
+            const std::int64_t i_a = per_first_row<N>(t0), i_b = per_first_row<N>(t1 - 1) + h;
+            if (t1 - t0 > static_cast<std::int64_t>(MAX_ROWS))
+                VORL_ABORT("edge block of {} outputs exceeds {}", t1 - t0, MAX_ROWS);
+            lanes_to_rows(s, L, mm, i_a, i_b, band_rows[0], MAX_ROWS, wrap);
+            lanes_to_rows(d, L, mm, i_a, i_b, band_rows[1], MAX_ROWS, wrap);
             const C* sc = comps(band_rows[0]);
             const C* dc = comps(band_rows[1]);
             C* oc = comps(out);
             for (std::int64_t t = t0; t < t1; ++t) {
-                const std::int64_t r = first_index(t) - i_a;
-                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                const std::int64_t r = per_first_row<N>(t) - i_a;
+                const bool odd_taps = per_odd_taps<N>(t);
                 sum_row<B, false, false>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
                                          sc + r * static_cast<std::int64_t>(w), dc + r * static_cast<std::int64_t>(w),
                                          hc, w, oc + (t - t0) * static_cast<std::int64_t>(w));
             }
-            for (std::int64_t k = 0; k < L; ++k)
-                for (std::int64_t t = t0; t < t1; ++t) x[k][t] = out[(t - t0) * L + k];
+            rows_to_lanes(out, t1 - t0, x, L, t0);
         };
         edge(0, t_lo);
         edge(std::max(t_hi, t_lo), 2 * mm);
@@ -763,11 +775,8 @@ struct PerInverse {
         if (m == 0) return;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t h = N / 2;
-        constexpr std::int64_t q = h - 1;
         const auto mm = static_cast<std::int64_t>(m);
-        auto first_tap = [](std::int64_t t) { return (t + q) % 2 == 1 ? std::int64_t(N) - 1 : std::int64_t(N) - 2; };
-        auto first_index = [&](std::int64_t t) { return (t + q - first_tap(t)) / 2; };  // exact
-        const std::int64_t lo_row = first_index(0), hi_row = first_index(2 * mm - 1) + h - 1;
+        const std::int64_t lo_row = per_first_row<N>(0), hi_row = per_first_row<N>(2 * mm - 1) + h - 1;
         check_pad(-lo_row, hi_row - mm + 1);
         for (std::int64_t i = lo_row; i < 0; ++i) {
             copy_row(s, i, boundary_detail::periodic_index(i, mm), lanes);
@@ -787,8 +796,8 @@ struct PerInverse {
         with_rows<C>(stream_rows(x, pitch, 2 * m, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
                 prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
-                const std::int64_t i0 = first_index(t);
-                const bool odd_taps = first_tap(t) == std::int64_t(N) - 1;
+                const std::int64_t i0 = per_first_row<N>(t);
+                const bool odd_taps = per_odd_taps<N>(t);
                 sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
                                      sc + i0 * static_cast<std::int64_t>(w), dc + i0 * static_cast<std::int64_t>(w),
                                      hc, w, xc + t * op);
