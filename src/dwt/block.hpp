@@ -36,8 +36,9 @@
 // written with streaming stores (`stream_rows`); the results are the same.
 //
 // The lanes forms (analysis_lanes, PerInverseLanes) take several contiguous
-// lanes instead: each lane's interior runs along the lane, as on its own,
-// and only the edges of all of them are formed as rows, the same way.
+// lanes instead: each lane's interior runs along the lane, as on its own, in
+// whole vectors, and only the edges of all of them (with the interiors' last
+// few outputs) are formed as rows, the same way.
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; complex samples are
@@ -371,12 +372,13 @@ inline constexpr Body vec_body = B == 32 ? Body::Avx2 : Body::Portable;
 // rows 2i + first .. 2i + first + N - 1, outputs [left, right) are its
 // interior, whose windows lie inside the lane, and [0, left) and [right, m)
 // its edges. Each lane's interior is its vector run along the lane, as on
-// its own; the edge outputs of all the lanes are formed as rows. An edge
-// output alone is a short dependent chain of sums, which a lane's few of
-// them keep waiting on; a row of them is a vector per few lanes, and the
-// rows' chains overlap. The rows the edges read are moved into
-// position-major buffers, `rows[0]` for the left edge and `rows[1]` for the
-// right: rows [0, inside) are the lanes' samples, and `outside(row, j, from)`
+// its own, but only its whole vectors of outputs; the edge outputs of all
+// the lanes, and the interiors' last few outputs beyond their whole vectors,
+// are formed as rows. Such an output alone is a short dependent chain of
+// sums, which a lane's few of them keep waiting on; a row of them is a
+// vector per few lanes, and the rows' chains overlap. The rows the outputs
+// read are moved into position-major buffers, `rows[0]` and `rows[1]` in
+// turn: rows [0, inside) are the lanes' samples, and `outside(row, j, from)`
 // fills any other row j, calling from(row, i, negate) for a row that is
 // sample i of every lane (negated or not). The outputs go to `rows[2]`
 // before they are moved into the bands. Each buffer holds at least
@@ -389,9 +391,12 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
                                     std::int64_t inside, const Outside& outside, const std::array<T*, 3>& rows) {
     using C = real_t<T>;
     const auto L = static_cast<std::int64_t>(lanes);
+    // The interiors' whole vectors of outputs: [left, tail).
+    constexpr std::size_t P = vec::Pack<T, B>::P;
+    const std::size_t tail = right > left ? left + (right - left) / P * P : left;
 
     // The interiors first, lane by lane, each prefetching the next lane; then
-    // the edges, whose samples the interiors' reads brought into the cache
+    // the rows, whose samples the interiors' reads brought into the cache
     // (read first, every lane's first and last lines were waited for on
     // demand, one after the other).
     const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
@@ -403,47 +408,36 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
                 prefetch_lines<1, 3>(d[k + 1], m);
             }
         }
-        if (right > left)
+        if (tail > left)
             vec::analysis_body<vec_body<B>, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
-                                               s[k] + left, d[k] + left, right - left);
+                                               s[k] + left, d[k] + left, tail - left);
     }
 
-    // Rows [j0, j1) into `band`.
-    auto fill = [&](T* band, std::int64_t j0, std::int64_t j1) {
-        lanes_to_rows(x, L, inside, j0, j1, band, 2 * MAX_FILTER_WIDTH, outside);
-    };
-    // Edge outputs [i0, i1) from the rows of `band` from row j0 on, into the
-    // output rows from `at` on.
+    // Outputs [i0, i1) as rows, at most `most` at a time: their window rows
+    // into rows[0] or rows[1], the sums into rows[2] (approximations, then
+    // details), and those into the bands.
     const BlockTaps<C, N> f(lowpass, highpass);
     const std::size_t w = lanes * (sizeof(T) / sizeof(C));
-    const std::size_t edges = left + (m - right);
-    if (edges > MAX_FILTER_WIDTH) VORL_ABORT("{} edge outputs exceed {}", edges, MAX_FILTER_WIDTH);
-    C* sc = comps(rows[2]);
-    C* dc = sc + edges * w;
-    auto sums = [&](const T* band, std::int64_t j0, std::size_t i0, std::size_t i1, std::size_t at) {
-        for (std::size_t i = i0; i < i1; ++i, ++at) {
-            const std::int64_t r = 2 * static_cast<std::int64_t>(i) + first - j0;
-            window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + r * static_cast<std::int64_t>(w), w,
-                                    sc + at * w, dc + at * w);
+    constexpr auto span = static_cast<std::int64_t>(N) - 2;  // rows an output's window adds past the last
+    constexpr std::size_t most = (2 * MAX_FILTER_WIDTH - span) / 2;
+    std::size_t turn = 0;
+    auto as_rows = [&](std::size_t i0, std::size_t i1) __attribute__((always_inline)) {
+        for (; i0 < i1; i0 += most, ++turn) {
+            const std::size_t count = std::min(most, i1 - i0);
+            const auto a = static_cast<std::int64_t>(i0), c = static_cast<std::int64_t>(count);
+            const std::int64_t j0 = 2 * a + first;
+            T* band = rows[turn % 2];
+            lanes_to_rows(x, L, inside, j0, j0 + 2 * c + span, band, 2 * MAX_FILTER_WIDTH, outside);
+            C* sc = comps(rows[2]);
+            C* dc = sc + count * w;
+            for (std::size_t e = 0; e < count; ++e)
+                window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + 2 * e * w, w, sc + e * w, dc + e * w);
+            rows_to_lanes(rows[2], c, s, L, a);
+            rows_to_lanes(rows[2] + count * lanes, c, d, L, a);
         }
     };
-    constexpr auto span = static_cast<std::int64_t>(N) - 2;  // rows an output's window adds past the last
-    if (left > 0) {
-        fill(rows[0], first, 2 * static_cast<std::int64_t>(left) + first + span);
-        sums(rows[0], first, 0, left, 0);
-    }
-    if (m > right) {
-        const std::int64_t j0 = 2 * static_cast<std::int64_t>(right) + first;
-        fill(rows[1], j0, 2 * static_cast<std::int64_t>(m) + first + span);
-        sums(rows[1], j0, right, m, left);
-    }
-    const auto nl = static_cast<std::int64_t>(left), nr = static_cast<std::int64_t>(m - right);
-    const T* so = rows[2];
-    const T* dout = so + edges * lanes;
-    rows_to_lanes(so, nl, s, L, 0);
-    rows_to_lanes(dout, nl, d, L, 0);
-    rows_to_lanes(so + nl * L, nr, s, L, static_cast<std::int64_t>(right));
-    rows_to_lanes(dout + nl * L, nr, d, L, static_cast<std::int64_t>(right));
+    as_rows(0, left);
+    as_rows(tail, m);
 }
 
 // Non-periodic analysis (dwt_forward) of lanes of n >= 1 samples, bands of m:
@@ -511,9 +505,9 @@ struct PerForwardLanes {
 // Periodic synthesis (dwt_per_inverse) of `lanes` contiguous lanes of n >= 1
 // samples at once, lane k at x[k] and its bands at s[k] and d[k] (ceil(n/2)
 // and m = floor(n/2) samples): each lane's interior by its vector run along
-// the lane, as on its own, and the edge outputs of all the lanes as rows
-// (see analysis_lanes), from position-major band rows that wrap with period
-// m. The lanes are at most a chunk's 128 bytes of samples wide.
+// the lane, as on its own, in whole vectors, and the edge outputs of all the
+// lanes and the interiors' last few as rows (see analysis_lanes), from
+// position-major band rows that wrap with period m. The lanes are at most a chunk's 128 bytes of samples wide.
 struct PerInverseLanes {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
@@ -528,7 +522,13 @@ struct PerInverseLanes {
         if (m == 0) return;
         constexpr std::int64_t h = N / 2, q = h - 1;
         const auto mm = static_cast<std::int64_t>(m);
-        const std::int64_t t_lo = std::min(q, 2 * mm), t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
+        // Outputs [t_lo, tail) are the interiors' whole vectors of output
+        // pairs, formed along the lanes; the edges [0, t_lo) and [tail, 2 m)
+        // (the interiors' last few pairs among them) are formed as rows.
+        constexpr std::size_t P = vec::Pack<T, B>::P;
+        const std::int64_t t_lo = std::min(q, 2 * mm);
+        const auto pairs = static_cast<std::int64_t>(mm >= h ? (m - h + 1) / P * P : 0);
+        const std::int64_t tail = t_lo + 2 * pairs;
 
         // The interiors first, lane by lane, each prefetching the next lane's
         // bands; then the edges, whose band samples are in the cache by then.
@@ -538,9 +538,9 @@ struct PerInverseLanes {
                 prefetch_lines<0, 3>(s[k + 1], m);
                 prefetch_lines<0, 3>(d[k + 1], m);
             }
-            if (t_hi > t_lo)
+            if (pairs > 0)
                 vec::synthesis_body<vec_body<B>, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
-                                                    static_cast<std::size_t>(mm - h + 1));
+                                                    static_cast<std::size_t>(pairs));
         }
 
         const BlockTaps<C, N> f(lowpass, highpass);
@@ -553,13 +553,12 @@ struct PerInverseLanes {
         auto wrap = [&](T* row, std::int64_t i, const auto& from) __attribute__((always_inline)) {
             from(row, boundary_detail::periodic_index(i, mm), false);
         };
-        // Outputs [t0, t1): band rows [i_a, i_b) of both bands, then the sums,
-        // then the outputs into the lanes.
-        auto edge = [&](std::int64_t t0, std::int64_t t1) {
-            if (t0 >= t1) return;
+        // Outputs [t0, t1) of at most `most` (t1 - t0 outputs read at most
+        // (t1 - t0)/2 + h band rows): band rows [i_a, i_b) of both bands, then
+        // the sums, then the outputs into the lanes.
+        constexpr auto most = static_cast<std::int64_t>(std::min(MAX_ROWS, 2 * (MAX_ROWS - N / 2)));
+        auto edge = [&](std::int64_t t0, std::int64_t t1) __attribute__((always_inline)) {
             const std::int64_t i_a = per_first_row<N>(t0), i_b = per_first_row<N>(t1 - 1) + h;
-            if (t1 - t0 > static_cast<std::int64_t>(MAX_ROWS))
-                VORL_ABORT("edge block of {} outputs exceeds {}", t1 - t0, MAX_ROWS);
             lanes_to_rows(s, L, mm, i_a, i_b, band_rows[0], MAX_ROWS, wrap);
             lanes_to_rows(d, L, mm, i_a, i_b, band_rows[1], MAX_ROWS, wrap);
             const C* sc = comps(band_rows[0]);
@@ -574,8 +573,8 @@ struct PerInverseLanes {
             }
             rows_to_lanes(out, t1 - t0, x, L, t0);
         };
-        edge(0, t_lo);
-        edge(std::max(t_hi, t_lo), 2 * mm);
+        for (std::int64_t t = 0; t < t_lo; t += most) edge(t, std::min(t_lo, t + most));
+        for (std::int64_t t = tail; t < 2 * mm; t += most) edge(t, std::min(2 * mm, t + most));
     }
 };
 

@@ -356,13 +356,16 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
 // chunks of contiguous lanes together, the edges as rows across the lanes:
 // the same bits as lane by lane, for every element type, mode and body,
 // filters of 2 to 22 taps of both edge parities, lanes from 1 sample to past
-// both edges (odd and even), chunks of every width (remainders included) and
-// levels that shorten the lanes, on one worker or many.
+// both edges (odd and even), interiors with and without outputs beyond their
+// whole vectors, edges of more rows than one row block holds (22 taps, lanes
+// of 50 and 300), chunks of every width (remainders included) and levels that
+// shorten the lanes, on one worker or many.
 TEST(DwtDriver, LanesFormsMatchLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
             {{2, 31}, {1}, 0},   {{5, 8}, {1}, 1},    {{33, 1}, {1}, 1},   {{7, 2}, {1}, 1},   {{9, 3}, {1}, 1},
             {{17, 23}, {1}, 1},  {{40, 64}, {1}, 3},  {{3, 300}, {1}, 2},  {{6, 9, 70}, {0, 1, 2}, 2},
+            {{11, 50}, {1}, 1},
         };
         for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies2, Wavelet::Daubechies3, Wavelet::Bior4_4,
                           Wavelet::Bior6_8})
