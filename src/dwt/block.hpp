@@ -107,13 +107,15 @@ VORL_VEC_INLINE void put(C* p, X v) {
 
 // Whether the `rows` result rows of a block, `pitch` elements apart from
 // `first`, are written with streaming stores: every row whole cache lines,
-// and the rows spanning at least STREAM_SPAN bytes of an array (too large to
-// stay in the cache for the next pass). The caller fences them afterwards.
+// and the rows part of a destination too large to stay in the cache for the
+// next pass: `large` (the pass's, written from other memory), or the rows
+// spanning at least STREAM_SPAN bytes of it. The caller fences them
+// afterwards.
 template <class T>
-bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes) {
+bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes, bool large) {
     const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
     return (lanes * sizeof(T)) % CACHE_LINE == 0 && reinterpret_cast<std::uintptr_t>(first) % CACHE_LINE == 0 &&
-           pitch_bytes % CACHE_LINE == 0 && spans_stream(rows, pitch, sizeof(T));
+           pitch_bytes % CACHE_LINE == 0 && (large || spans_stream(rows, pitch, sizeof(T)));
 }
 
 // f.operator()<S>(w) for the rows of a block: S = stream (fenced after
@@ -318,7 +320,7 @@ struct Forward {
     template <std::size_t B, std::size_t N, class T, class Ext>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* x, std::uint64_t n, T* s, T* d, std::uint64_t m, std::size_t lanes,
-                                    std::ptrdiff_t pitch, const Ext& ext) {
+                                    std::ptrdiff_t pitch, bool large, const Ext& ext) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
@@ -347,7 +349,7 @@ struct Forward {
         C* sc = comps(s);
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
@@ -584,7 +586,7 @@ struct Inverse {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, const T* d, T* x, std::uint64_t n, std::size_t lanes,
-                                    std::ptrdiff_t pitch) {
+                                    std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::uint64_t p = (N / 2) % 2;
@@ -595,7 +597,7 @@ struct Inverse {
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        with_rows<C>(stream_rows(x, pitch, n, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t j = 0; j < n; ++j) {
                 prefetch_ahead<S>(xc, j, n, op, w, far);
                 const std::uint64_t i0 = (j + 1 - p) / 2;
@@ -618,7 +620,7 @@ struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
-                                    std::ptrdiff_t pitch, BoundaryCondition bc) {
+                                    std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
         using C = real_t<T>;
         using Edges = kernel_detail::AdjointEdges<C>;
         const Taps<C, N> f = load_taps<C>(lowpass, highpass);
@@ -672,7 +674,7 @@ struct AdjointForward {
         const std::span<const typename Edges::Row> left_rows = edges.left(), right_rows = edges.right();
         auto next_left = left_rows.begin();
         auto next_right = right_rows.begin();
-        const bool stream = stream_rows(x, pitch, n, lanes);
+        const bool stream = stream_rows(x, pitch, n, lanes, large);
         const bool far = !stream && far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t j = 0; j < nx; ++j) {
@@ -726,7 +728,7 @@ struct PerForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t m,
-                                    std::size_t lanes, std::ptrdiff_t pitch) {
+                                    std::size_t lanes, std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         if (ns == m + 1)
             std::memcpy(static_cast<void*>(s + static_cast<std::int64_t>(m) * pitch), x + (n - 1) * lanes,
@@ -744,7 +746,7 @@ struct PerForward {
         C* sc = comps(s);
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        const bool stream = stream_rows(s, pitch, m, lanes) && stream_rows(d, pitch, m, lanes);
+        const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
@@ -766,7 +768,7 @@ struct PerInverse {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     T* s, std::uint64_t ns, T* d, T* x, std::uint64_t n, std::uint64_t m,
-                                    std::size_t lanes, std::ptrdiff_t pitch) {
+                                    std::size_t lanes, std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         if (ns == m + 1)
             std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(n - 1) * pitch), s + m * lanes,
@@ -792,7 +794,7 @@ struct PerInverse {
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        with_rows<C>(stream_rows(x, pitch, 2 * m, lanes), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<C>(stream_rows(x, pitch, 2 * m, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
                 prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
                 const std::int64_t i0 = per_first_row<N>(t);
@@ -830,10 +832,10 @@ void run_body(A&&... a) {
 template <std::size_t B, std::size_t N, class T, class Ext>
 void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
                        std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
-                       std::ptrdiff_t pitch, const Ext& ext, const std::source_location& loc) {
+                       std::ptrdiff_t pitch, bool large, const Ext& ext, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, pitch, ext);
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, pitch, large, ext);
 }
 
 // The lanes form of dwt_forward (ForwardLanes): `lanes` contiguous lanes of
@@ -873,41 +875,38 @@ void dwt_per_inverse_lanes(const std::array<double, N>& lowpass, const std::arra
 template <std::size_t B, std::size_t N, class T>
 void dwt_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
                        std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
-                       std::ptrdiff_t pitch,
-                       const std::source_location& loc) {
+                       std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes, pitch);
+    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes, pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_adjoint_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                const T* s, std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n,
-                               std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc,
+                               std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
                                const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, pitch, bc);
+    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, pitch, large, bc);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_per_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
                            std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
-                           std::ptrdiff_t pitch,
-                           const std::source_location& loc) {
+                           std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes, pitch);
+    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes, pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T>
 void dwt_per_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* s,
                            std::uint64_t ns, T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
-                           std::ptrdiff_t pitch,
-                           const std::source_location& loc) {
+                           std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes, pitch);
+    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes, pitch, large);
 }
 
 }  // namespace vorl::dwt

@@ -52,12 +52,15 @@ using SynthesisFn = void (*)(std::span<const T> s, std::span<const T> d, std::sp
 // operation reads have rows of `lanes` elements and BLOCK_PAD spare rows
 // before and after (dwt/block.hpp); the bands it writes have rows of `pitch`
 // elements (pitch may be negative: rows of a reversed array) and only their
-// first `lanes` elements of each row are written. Analysis operations read x
-// and write s and d, synthesis operations the other way round; bc is used by
-// forward and adjoint_forward of the non-periodic family only.
+// first `lanes` elements of each row are written; `large` says that they are
+// rows of a destination too large to stay in the cache, apart from what the
+// operation reads (LaneChunk::stream), whose rows of whole cache lines are
+// then written with streaming stores. Analysis operations read x and write s
+// and d, synthesis operations the other way round; bc is used by forward and
+// adjoint_forward of the non-periodic family only.
 template <class T>
 using ConvBlockFn = void (*)(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                             std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc);
+                             std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc);
 
 // One analysis operation on `lanes` contiguous lanes of n >= 1 samples at
 // once: lane k at x[k], its bands at s[k] and d[k] (of the family's lengths,

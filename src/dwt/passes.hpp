@@ -133,7 +133,7 @@ struct ConvPass {
             const std::size_t w = dst.width;
             T* x = rows(scratch, 0, w);
             gather_rows<1>(src, 0, l.n, std::array{x});
-            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, bc);
+            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, dst.stream, bc);
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
@@ -177,7 +177,7 @@ struct ConvPass {
             T* d = rows(scratch, 2, w);
             gather_rows<1>(lead, 0, l.ns, std::array{s});
             gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
-            block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, bc);
+            block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
             clear_rows(dst, l.n, dst.len);
             return;
         }
@@ -207,7 +207,7 @@ struct ConvPass {
             for (std::size_t k = 0; k < w; ++k) prefetch_lines<1, 3>(dst.base + dst.offsets[k], l.n);
             prefetch_lanes_after(lead, 0, l.ns);
             prefetch_lanes_after(trail, trail.len - l.nd, l.nd);
-            block(x, l.n, s, l.ns, d, l.nd, w, static_cast<std::ptrdiff_t>(w), bc);
+            block(x, l.n, s, l.ns, d, l.nd, w, static_cast<std::ptrdiff_t>(w), false, bc);
             scatter_lanes(x, dst, l.n);
             return;
         }

@@ -107,31 +107,31 @@ struct DiscreteTransform {
     // Block forms.
     template <class T, std::size_t B>
     static void forward_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                              std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc) {
+                              std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
         dwt_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, n, s, ns, d, nd, lanes,
-                                       pitch, bc, std::source_location::current());
+                                       pitch, large, bc, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void inverse_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                              std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                              std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         dwt_inverse_block<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, ns, d, nd, x, n, lanes,
-                                       pitch, std::source_location::current());
+                                       pitch, large, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void adjoint_forward_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                      std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition bc) {
+                                      std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
         dwt_adjoint_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, s, ns, d, nd, x, n,
-                                               lanes, pitch, bc, std::source_location::current());
+                                               lanes, pitch, large, bc, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void adjoint_inverse_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                      std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                                      std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         static constexpr ZeroExtension zero{};
         dwt_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
-                                       lanes, pitch, zero, std::source_location::current());
+                                       lanes, pitch, large, zero, std::source_location::current());
     }
 
     // Lanes forms (ConvLanesFn).
@@ -176,30 +176,30 @@ struct DiscreteTransform {
 
     template <class T, std::size_t B>
     static void forward_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                  std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                                  std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         dwt_per_forward_block<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, n, s, ns, d, nd, lanes,
-                                           pitch, std::source_location::current());
+                                           pitch, large, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void adjoint_forward_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                          std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                                          std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         dwt_per_inverse_block<B, width, T>(analysis_lowpass_reversed, analysis_highpass_reversed, s, ns, d, nd, x, n,
-                                           lanes, pitch, std::source_location::current());
+                                           lanes, pitch, large, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void inverse_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                  std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                                  std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         dwt_per_inverse_block<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, ns, d, nd, x, n,
-                                           lanes, pitch, std::source_location::current());
+                                           lanes, pitch, large, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void adjoint_inverse_per_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
-                                          std::size_t lanes, std::ptrdiff_t pitch, BoundaryCondition) {
+                                          std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         dwt_per_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
-                                           lanes, pitch, std::source_location::current());
+                                           lanes, pitch, large, std::source_location::current());
     }
 };
 

@@ -81,10 +81,11 @@ struct Op {
 };
 
 // The block form against the one-lane form, lane by lane; the bands the
-// operation writes have rows out_pitch apart (lanes + 3 unless given).
+// operation writes have rows out_pitch apart (lanes + 3 unless given), of a
+// large destination or not.
 template <class T>
 void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lanes, std::size_t width,
-              std::size_t out_pitch = 0) {
+              std::size_t out_pitch = 0, bool large = false) {
     const std::size_t ns = op.periodic ? n - n / 2 : coeff_len(n, width);
     const std::size_t nd = op.periodic ? n / 2 : ns;
     const bool few = (n + lanes) % 3 == 0;
@@ -110,7 +111,7 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
         for (std::size_t i = 0; i < ns; ++i) want_s[i * lanes + k] = ls[i];
         for (std::size_t i = 0; i < nd; ++i) want_d[i * lanes + k] = ld[i];
     }
-    op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, std::ptrdiff_t(out_pitch), op.bc);
+    op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, std::ptrdiff_t(out_pitch), large, op.bc);
     const bool ok = op.analysis ? bits_equal(s.samples(), want_s) && bits_equal(d.samples(), want_d) &&
                                       s.outside_untouched() && d.outside_untouched()
                                 : bits_equal(x.samples(), want_x) && x.outside_untouched();
@@ -185,8 +186,9 @@ TYPED_TEST_SUITE(DwtBlock, BlockElementTypes);
 TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam>(); }
 
 // Result rows of whole cache lines, aligned, spanning more than STREAM_SPAN
-// bytes are written with streaming stores: the same bits, nothing outside
-// the samples touched. Odd and even lengths, every operation, both bodies.
+// bytes or rows of a large destination are written with streaming stores:
+// the same bits, nothing outside the samples touched. Odd and even lengths,
+// every operation, both bodies.
 TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
     std::mt19937 rng(47);
     const std::size_t k = index_of(Wavelet::Daubechies4);
@@ -200,6 +202,10 @@ TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
                 continue;
             for (std::size_t n : {8195, 8200}) {
                 check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+            for (std::size_t n : {37, 40}) {
+                check_op<float>(rng, op, n, lanes, WIDTH[k], lanes, true);
                 if (::testing::Test::HasFatalFailure()) return;
             }
         }
