@@ -242,7 +242,10 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
 // (Ways = 2 splits even and odd positions). Whole rows move at once, in one
 // walk down the lanes; rows ahead are prefetched, being a whole array row
 // apart. A chunk of the full N lanes moves rows of a size known at compile
-// time.
+// time. Rows moved into a large destination (lanes.stream) or spanning
+// STREAM_SPAN bytes are written with streaming stores where they are whole
+// cache lines.
+//
 // Whether a chunk's lanes move as rows: adjacent lanes along a strided axis,
 // at least a vector (32 bytes) of them; narrower pieces go lane by lane.
 template <class P, std::size_t N>
@@ -285,7 +288,7 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
     const std::size_t width = lanes.width;
-    if (width * sizeof(T) >= CACHE_LINE && spans_stream(count, st, sizeof(T))) {
+    if (width * sizeof(T) >= CACHE_LINE && (lanes.stream || spans_stream(count, st, sizeof(T)))) {
         for (std::uint64_t i = 0; i < count; ++i, row += st)
             stream_row(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
         _mm_sfence();

@@ -408,12 +408,12 @@ namespace {
 // Rows [first, first + count) of N adjacent lanes starting `shift` elements
 // into a buffer of rows of `stride` elements, scattered from and gathered
 // into Ways buffers, against the plain element loop; every other element of
-// the buffer keeps its value. Spans above the streaming threshold take the
-// streaming stores, with partial cache lines at both ends of a row when
-// `shift` is not a whole line.
+// the buffer keeps its value. Spans above the streaming threshold and chunks
+// of a large destination take the streaming stores, with partial cache lines
+// at both ends of a row when `shift` is not a whole line.
 template <class T, std::size_t N, std::size_t Ways>
 void check_row_moves(std::int64_t stride, std::uint64_t rows, std::uint64_t first, std::uint64_t count,
-                     std::int64_t shift) {
+                     std::int64_t shift, bool large = false) {
     std::vector<T> mem(static_cast<std::size_t>(stride) * rows + 64), want;
     for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = T(-double(i));
     std::vector<std::vector<T>> bufs(Ways, std::vector<T>((count / Ways + 1) * N));
@@ -424,7 +424,7 @@ void check_row_moves(std::int64_t stride, std::uint64_t rows, std::uint64_t firs
         for (std::size_t k = 0; k < N; ++k)
             want[static_cast<std::size_t>(shift + static_cast<std::int64_t>((first + i)) * stride) + k] =
                 bufs[i % Ways][(i / Ways) * N + k];
-    LaneChunk<T, N> chunk{mem.data(), {}, rows, stride};
+    LaneChunk<T, N> chunk{mem.data(), {}, rows, stride, N, large};
     for (std::size_t k = 0; k < N; ++k) chunk.offsets[k] = shift + static_cast<std::int64_t>(k);
     std::array<const T*, Ways> from;
     for (std::size_t w = 0; w < Ways; ++w) from[w] = bufs[w].data();
@@ -445,6 +445,8 @@ TEST(Slices, RowMovesSmallAndStreamingSpans) {
     for (std::int64_t shift : {0, 1, 4, 13}) {
         check_row_moves<float, 32, 1>(1040, 40, 3, 30, shift);      // cached stores
         check_row_moves<float, 32, 2>(1040, 40, 3, 31, shift);
+        check_row_moves<float, 32, 1>(1040, 40, 3, 30, shift, true);  // a large destination: streaming
+        check_row_moves<float, 32, 2>(1040, 40, 3, 31, shift, true);
         check_row_moves<float, 32, 1>(4100, 1100, 5, 1090, shift);  // 17.6 MB: streaming
         check_row_moves<float, 32, 2>(4100, 1100, 0, 1099, shift);
         check_row_moves<std::complex<double>, 8, 2>(1030, 1100, 2, 1097, shift);
