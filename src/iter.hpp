@@ -158,7 +158,7 @@ struct LaneChunk {
     std::uint64_t len;
     std::int64_t stride;
     std::size_t width = N;
-    bool stream = false;  // as for Lane: set on the destination of a large pass
+    bool stream = false;  // as for Lane, and for the chunk's rows: set on the destination of a large pass
 
     bool adjacent() const {
         for (std::size_t k = 1; k < width; ++k)

@@ -509,7 +509,8 @@ struct PerForwardLanes {
 // and m = floor(n/2) samples): each lane's interior by its vector run along
 // the lane, as on its own, in whole vectors, and the edge outputs of all the
 // lanes and the interiors' last few as rows (see analysis_lanes), from
-// position-major band rows that wrap with period m. The lanes are at most a chunk's 128 bytes of samples wide.
+// position-major band rows that wrap with period m. The lanes are at most a
+// chunk's 128 bytes of samples wide.
 struct PerInverseLanes {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,

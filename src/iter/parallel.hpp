@@ -159,10 +159,10 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
         if (!serial && !pool::inline_runs() && r.rows * ((r.row_lanes + N - 1) / N) < parallel_detail::MIN_PIECES)
             piece = N / 2;
     // A destination too large to stay in the cache for the next pass, written
-    // from other memory: its contiguous lanes are written with streaming
-    // stores, fenced at the end of every piece of work. A pass that reads
-    // what it writes has those lines in the cache already; it keeps ordinary
-    // stores.
+    // from other memory: its contiguous lanes, and the rows of its chunks of
+    // adjacent strided lanes, are written with streaming stores, fenced at
+    // the end of every piece of work. A pass that reads what it writes has
+    // those lines in the cache already; it keeps ordinary stores.
     const auto dst_side = std::get<M - 1>(std::tuple{sides...});
     bool stream = M >= 2 && lanes * dst_side.info->lane_len * sizeof(*dst_first) >= STREAM_SPAN;
     if (stream) {
