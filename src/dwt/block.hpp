@@ -306,6 +306,14 @@ VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int
         if (j < 0 || j >= inside) outside(rows + (j - j0) * L, j, from);
 }
 
+// f(i0, i1) for the pieces [i0, i1) of [lo, hi), in order, each at most
+// `most` long: the lanes forms' outputs formed as rows, as many at a time as
+// their row buffers hold.
+template <class I, class F>
+VORL_VEC_INLINE void in_pieces(I lo, I hi, I most, const F& f) {
+    for (I i = lo; i < hi; i += most) f(i, std::min(hi, i + most));
+}
+
 // Rows [0, count) of the position-major buffer `rows` into samples
 // [at, at + count) of the lanes dst[0 .. L).
 template <class T>
@@ -415,31 +423,30 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
                                                s[k] + left, d[k] + left, tail - left);
     }
 
-    // Outputs [i0, i1) as rows, at most `most` at a time: their window rows
-    // into rows[0] or rows[1], the sums into rows[2] (approximations, then
-    // details), and those into the bands.
+    // Outputs [i0, i1) as rows, at most `most` at a time (the rows their
+    // windows read fill a buffer): their window rows into rows[0] or rows[1],
+    // the sums into rows[2] (approximations, then details), and those into
+    // the bands.
     const BlockTaps<C, N> f(lowpass, highpass);
     const std::size_t w = lanes * (sizeof(T) / sizeof(C));
     constexpr auto span = static_cast<std::int64_t>(N) - 2;  // rows an output's window adds past the last
     constexpr std::size_t most = (2 * MAX_FILTER_WIDTH - span) / 2;
     std::size_t turn = 0;
     auto as_rows = [&](std::size_t i0, std::size_t i1) __attribute__((always_inline)) {
-        for (; i0 < i1; i0 += most, ++turn) {
-            const std::size_t count = std::min(most, i1 - i0);
-            const auto a = static_cast<std::int64_t>(i0), c = static_cast<std::int64_t>(count);
-            const std::int64_t j0 = 2 * a + first;
-            T* band = rows[turn % 2];
-            lanes_to_rows(x, L, inside, j0, j0 + 2 * c + span, band, 2 * MAX_FILTER_WIDTH, outside);
-            C* sc = comps(rows[2]);
-            C* dc = sc + count * w;
-            for (std::size_t e = 0; e < count; ++e)
-                window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + 2 * e * w, w, sc + e * w, dc + e * w);
-            rows_to_lanes(rows[2], c, s, L, a);
-            rows_to_lanes(rows[2] + count * lanes, c, d, L, a);
-        }
+        const std::size_t count = i1 - i0;
+        const auto at = static_cast<std::int64_t>(i0), outputs = static_cast<std::int64_t>(count);
+        const std::int64_t j0 = 2 * at + first;
+        T* band = rows[turn++ % 2];
+        lanes_to_rows(x, L, inside, j0, j0 + 2 * outputs + span, band, 2 * MAX_FILTER_WIDTH, outside);
+        C* sc = comps(rows[2]);
+        C* dc = sc + count * w;
+        for (std::size_t e = 0; e < count; ++e)
+            window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + 2 * e * w, w, sc + e * w, dc + e * w);
+        rows_to_lanes(rows[2], outputs, s, L, at);
+        rows_to_lanes(rows[2] + count * lanes, outputs, d, L, at);
     };
-    as_rows(0, left);
-    as_rows(tail, m);
+    in_pieces<std::size_t>(0, left, most, as_rows);
+    in_pieces<std::size_t>(tail, m, most, as_rows);
 }
 
 // Non-periodic analysis (dwt_forward) of lanes of n >= 1 samples, bands of m:
@@ -576,8 +583,8 @@ struct PerInverseLanes {
             }
             rows_to_lanes(out, t1 - t0, x, L, t0);
         };
-        for (std::int64_t t = 0; t < t_lo; t += most) edge(t, std::min(t_lo, t + most));
-        for (std::int64_t t = tail; t < 2 * mm; t += most) edge(t, std::min(2 * mm, t + most));
+        in_pieces<std::int64_t>(0, t_lo, most, edge);
+        in_pieces<std::int64_t>(tail, 2 * mm, most, edge);
     }
 };
 
