@@ -35,10 +35,10 @@
 // Result rows that are whole aligned cache lines of a large array are
 // written with streaming stores (`stream_rows`); the results are the same.
 //
-// The lanes forms (analysis_lanes, PerInverseLanes) take several contiguous
-// lanes instead: each lane's interior runs along the lane, as on its own, in
-// whole vectors, and only the edges of all of them (with the interiors' last
-// few outputs) are formed as rows, the same way.
+// The lanes forms (analysis_lanes, PerInverseLanes, AdjointForwardLanes)
+// take several contiguous lanes instead: each lane's interior runs along the
+// lane, as on its own, in whole vectors, and only the edges of all of them
+// (with the interiors' last few outputs) are formed as rows, the same way.
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; complex samples are
@@ -278,6 +278,14 @@ constexpr std::int64_t per_first_row(std::int64_t t) {
     const auto first_tap = static_cast<std::int64_t>(per_odd_taps<N>(t) ? N - 1 : N - 2);
     return (t + static_cast<std::int64_t>(N / 2) - 1 - first_tap) / 2;  // exact
 }
+
+// Uninitialised aligned room for `count` samples on the stack (a T array
+// would clear complex samples at every call).
+template <class T, std::size_t count>
+struct RowBuffer {
+    alignas(64) unsigned char bytes[count * sizeof(T)];
+    T* get() { return reinterpret_cast<T*>(bytes); }
+};
 
 // Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the
 // position-major buffer `rows` of at most `capacity` rows (row j at
@@ -617,115 +625,258 @@ struct Inverse {
     }
 };
 
-// Transpose of the boundary-mode analysis (dwt_adjoint_forward). The one-lane
-// form clears x, scatters the left edge band indices through the term lists,
+// Rows of the transpose of the boundary-mode analysis (dwt_adjoint_forward)
+// for lanes of n samples and bands of m in one mode. The one-lane form
+// clears x, scatters the left edge band indices through the term lists,
 // gathers the interior per sample in increasing band index and scatters the
 // right edge. So every row is the sum, from +0.0, of its left edge terms in
-// scatter order, then its interior terms, then its right edge terms; the
-// block form forms each row that way in registers and writes it once (with
-// streaming stores when the rows are streamed), never reading x.
+// scatter order, then its interior terms, then its right edge terms; `row`
+// forms one row that way in registers and writes it once, never reading x.
+// It reads band row i at sc and dc + (i - shift(i)) w, shift(i) = 0 below
+// `split` and `shift` from there on: a block form has every band row, a
+// lanes form only those its edge rows read.
+template <std::size_t N, class C>
+class AdjointRows {
+public:
+    using Edges = AdjointEdges<C>;
+
+    VORL_VEC_INLINE AdjointRows(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                std::uint64_t n, std::uint64_t m, BoundaryCondition bc)
+        : f_(load_taps<C>(lowpass, highpass)), edges_(adjoint_edges<C>(N, n, m, bc)) {
+        constexpr std::size_t p = (N / 2) % 2, left = N / 2 - p;
+        const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
+        il_ = static_cast<std::int64_t>(left);
+        ir_ = static_cast<std::int64_t>(right);
+        const auto nx = static_cast<std::int64_t>(n);
+        // The interior band indices [left, right) reach rows [first, last):
+        // x[j] takes lo[k] s[i] + hi[k] d[i] for its interior i in increasing
+        // order, k = 2i + p - j rising by 2.
+        first_ = right > left ? 2 * il_ + P + 1 - NN : nx;
+        last_ = right > left ? 2 * (ir_ - 1) + P + 1 : nx;
+        // The taps of a row all of whose N/2 band indices are interior:
+        // from k = 0 or k = 1 on, rising by 2.
+        for (std::size_t r = 0; r < N / 2; ++r)
+            for (std::size_t k0 = 0; k0 < 2; ++k0) {
+                full_lo_[k0][r] = f_.lo[k0 + 2 * r];
+                full_hi_[k0][r] = f_.hi[k0 + 2 * r];
+            }
+        const std::span<const typename Edges::Row> l = edges_.left(), r = edges_.right();
+        next_left_ = l.data();
+        left_end_ = l.data() + l.size();
+        next_right_ = r.data();
+        right_end_ = r.data() + r.size();
+    }
+
+    const Edges& edges() const { return edges_; }
+    // The interior band indices of row j: [lo, hi], empty when hi < lo.
+    BandRange interior(std::int64_t j) const {
+        if (j < first_ || j >= last_) return {0, -1};
+        return interior_bands(j, P, NN, il_, ir_);
+    }
+
+    // Row j into xj (with streaming stores when S); rows go in increasing j.
+    // Without Split, every band row is there (split and shift unused).
+    template <std::size_t B, bool S, bool Split, class W>
+    VORL_VEC_INLINE void row(std::int64_t j, const C* sc, const C* dc, W w, std::int64_t split, std::int64_t shift,
+                             C* xj) {
+        const auto at = [&](std::int64_t i) __attribute__((always_inline)) {
+            if constexpr (Split) return static_cast<std::size_t>(i >= split ? i - shift : i) * w;
+            else return static_cast<std::size_t>(i) * w;
+        };
+        // The row's interior band indices [i_lo, i_lo + count).
+        const BandRange range = interior(j);
+        std::size_t count = 0, k0 = 0;
+        if (range.hi >= range.lo) {
+            count = static_cast<std::size_t>(range.hi - range.lo + 1);
+            k0 = static_cast<std::size_t>(2 * range.lo + P - j);
+        }
+        const C* si = sc + (count > 0 ? at(range.lo) : 0);
+        const C* di = dc + (count > 0 ? at(range.lo) : 0);
+        while (next_left_ != left_end_ && next_left_->index < j) ++next_left_;
+        while (next_right_ != right_end_ && next_right_->index < j) ++next_right_;
+        const typename Edges::Row* lrow = next_left_ != left_end_ && next_left_->index == j ? next_left_ : nullptr;
+        const typename Edges::Row* rrow = next_right_ != right_end_ && next_right_->index == j ? next_right_ : nullptr;
+        if (lrow == nullptr && rrow == nullptr && count == N / 2) {
+            constexpr std::integral_constant<std::size_t, N / 2> full;
+            sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], si, di, full, w, xj);
+            return;
+        }
+        // An edge's terms of the row, added in order to the G vectors of acc
+        // from component q on.
+        auto add_terms = [&]<class X, std::size_t G>(X* acc, const typename Edges::Row* row, std::size_t q)
+                             __attribute__((always_inline)) {
+            if (row == nullptr) return;
+            constexpr std::size_t L = sizeof(X) / sizeof(C);
+            for (std::uint32_t r = row->first; r < row->last; ++r) {
+                const auto& term = edges_.terms[r];
+                const C a = f_.lo[term.k], b = f_.hi[term.k], c = term.coefficient;
+                const bool index = term.kind == Part<C>::Index;
+                const std::size_t o = at(static_cast<std::int64_t>(term.i)) + q;
+                for (std::size_t g = 0; g < G; ++g) {
+                    const X tap = a * load<X>(sc + o + g * L) + b * load<X>(dc + o + g * L);
+                    acc[g] = acc[g] + (index ? tap : c * tap);
+                }
+            }
+        };
+        C a[N / 2] = {}, b[N / 2] = {};
+        for (std::size_t r = 0; r < count; ++r) {
+            a[r] = f_.lo[k0 + 2 * r];
+            b[r] = f_.hi[k0 + 2 * r];
+        }
+        each_group<B, C>(w, [&]<class X, std::size_t G>(std::size_t q) __attribute__((always_inline)) {
+            constexpr std::size_t L = sizeof(X) / sizeof(C);
+            X acc[G] = {};
+            add_terms.template operator()<X, G>(acc, lrow, q);
+            for (std::size_t r = 0; r < count; ++r)
+                for (std::size_t g = 0; g < G; ++g)
+                    acc[g] = acc[g] + (a[r] * load<X>(si + r * w + q + g * L) + b[r] * load<X>(di + r * w + q + g * L));
+            add_terms.template operator()<X, G>(acc, rrow, q);
+            for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
+        });
+    }
+
+private:
+    static constexpr std::int64_t P = (N / 2) % 2, NN = N;
+    Taps<C, N> f_;
+    const Edges& edges_;
+    std::int64_t il_ = 0, ir_ = 0, first_ = 0, last_ = 0;
+    C full_lo_[2][N / 2], full_hi_[2][N / 2];
+    const typename Edges::Row* next_left_ = nullptr;
+    const typename Edges::Row* left_end_ = nullptr;
+    const typename Edges::Row* next_right_ = nullptr;
+    const typename Edges::Row* right_end_ = nullptr;
+};
+
+// Transpose of the boundary-mode analysis (dwt_adjoint_forward): every row
+// formed by AdjointRows from the whole bands (written with streaming stores
+// when the rows are streamed).
 struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
                                     std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
         using C = real_t<T>;
-        using Edges = kernel_detail::AdjointEdges<C>;
-        const Taps<C, N> f = load_taps<C>(lowpass, highpass);
-        constexpr std::size_t p = (N / 2) % 2;
-        constexpr std::size_t left = N / 2 - p;
-        const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
+        AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
         C* xc = comps(x);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
-        const Edges& edges = kernel_detail::adjoint_edges<C>(N, n, m, bc);
-
-        // The interior band indices [left, right) reach rows [first, last):
-        // x[j] takes lo[k] s[i] + hi[k] d[i] for its interior i in increasing
-        // order, k = 2i + p - j rising by 2.
-        const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
-        const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
         const auto nx = static_cast<std::int64_t>(n);
-        const std::int64_t first = right > left ? 2 * il + pp + 1 - nn : nx;
-        const std::int64_t last = right > left ? 2 * (ir - 1) + pp + 1 : nx;
-        // The taps of a row all of whose N/2 band indices are interior:
-        // from k = 0 or k = 1 on, rising by 2.
-        C full_lo[2][N / 2], full_hi[2][N / 2];
-        for (std::size_t r = 0; r < N / 2; ++r)
-            for (std::size_t k0 = 0; k0 < 2; ++k0) {
-                full_lo[k0][r] = f.lo[k0 + 2 * r];
-                full_hi[k0][r] = f.hi[k0 + 2 * r];
-            }
-        constexpr std::integral_constant<std::size_t, N / 2> full;
-
-        // An edge's terms of one row, added in order to the G vectors of acc
-        // from component q on.
-        auto add_terms = [&]<class X, std::size_t G, class W>(X* acc, const typename Edges::Row* row, std::size_t q,
-                                                              W w) __attribute__((always_inline)) {
-            if (row == nullptr) return;
-            constexpr std::size_t L = sizeof(X) / sizeof(C);
-            for (std::uint32_t r = row->first; r < row->last; ++r) {
-                const auto& term = edges.terms[r];
-                const C a = f.lo[term.k], b = f.hi[term.k], c = term.coefficient;
-                const bool index = term.kind == Part<C>::Index;
-                const C* si = sc + term.i * w + q;
-                const C* di = dc + term.i * w + q;
-                for (std::size_t g = 0; g < G; ++g) {
-                    const X tap = a * load<X>(si + g * L) + b * load<X>(di + g * L);
-                    acc[g] = acc[g] + (index ? tap : c * tap);
-                }
-            }
-        };
-
-        const std::span<const typename Edges::Row> left_rows = edges.left(), right_rows = edges.right();
-        auto next_left = left_rows.begin();
-        auto next_right = right_rows.begin();
         const bool stream = stream_rows(x, pitch, n, lanes, large);
         const bool far = !stream && far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t j = 0; j < nx; ++j) {
                 prefetch_ahead<S>(xc, j, nx, op, w, far);
-                C* xj = xc + j * op;
-                // The row's interior band indices [i_lo, i_lo + count).
-                std::int64_t i_lo = 0;
-                std::size_t count = 0, k0 = 0;
-                if (j >= first && j < last) {
-                    const kernel_detail::BandRange r = kernel_detail::interior_bands(j, pp, nn, il, ir);
-                    i_lo = r.lo;
-                    if (r.hi >= r.lo) {
-                        count = static_cast<std::size_t>(r.hi - r.lo + 1);
-                        k0 = static_cast<std::size_t>(2 * r.lo + pp - j);
-                    }
-                }
-                const C* si = sc + static_cast<std::size_t>(i_lo) * w;
-                const C* di = dc + static_cast<std::size_t>(i_lo) * w;
-                const typename Edges::Row* lrow = nullptr;
-                const typename Edges::Row* rrow = nullptr;
-                if (next_left != left_rows.end() && next_left->index == j) lrow = &*next_left++;
-                if (next_right != right_rows.end() && next_right->index == j) rrow = &*next_right++;
-                if (lrow == nullptr && rrow == nullptr && count == N / 2) {
-                    sum_row<B, false, S>(full_lo[k0], full_hi[k0], si, di, full, w, xj);
-                    continue;
-                }
-                C a[N / 2] = {}, b[N / 2] = {};
-                for (std::size_t r = 0; r < count; ++r) {
-                    a[r] = f.lo[k0 + 2 * r];
-                    b[r] = f.hi[k0 + 2 * r];
-                }
-                each_group<B, C>(w, [&]<class X, std::size_t G>(std::size_t q) __attribute__((always_inline)) {
-                    constexpr std::size_t L = sizeof(X) / sizeof(C);
-                    X acc[G] = {};
-                    add_terms.template operator()<X, G>(acc, lrow, q, w);
-                    for (std::size_t r = 0; r < count; ++r)
-                        for (std::size_t g = 0; g < G; ++g)
-                            acc[g] = acc[g] + (a[r] * load<X>(si + r * w + q + g * L) +
-                                               b[r] * load<X>(di + r * w + q + g * L));
-                    add_terms.template operator()<X, G>(acc, rrow, q, w);
-                    for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
-                });
+                rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op);
             }
+        });
+    }
+};
+
+// The transpose of the boundary-mode analysis (dwt_adjoint_forward) of
+// `lanes` contiguous lanes of n >= 1 samples at once, lane k at x[k] from its
+// bands at s[k] and d[k] (m = coeff_len(n, N) samples each), at most a
+// chunk's 128 bytes of samples wide: each lane's vectorised run of samples
+// all of whose terms are interior along the lane, as on its own, in whole
+// vectors of output pairs, and the other samples of all the lanes as rows
+// (AdjointRows), from position-major copies of the band rows they read:
+// [0, lo_rows) and [hi_rows, m). Each lane alone forms those samples four at
+// a time with a load of its own for every term; a row forms a term for all
+// the lanes with a few vector loads. Lanes whose edge terms reach into the
+// run, or whose edge rows read more band rows than the buffers hold, go lane
+// by lane.
+struct AdjointForwardLanes {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
+                                    std::uint64_t n, BoundaryCondition bc) {
+        using C = real_t<T>;
+        constexpr std::size_t ROW = 128 / sizeof(T);
+        if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
+        const std::uint64_t m = coeff_len(n, N);
+        constexpr std::int64_t p = (N / 2) % 2, nn = N;
+        constexpr std::size_t left = N / 2 - p;
+        const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
+        const auto il = static_cast<std::int64_t>(left);
+        const auto ir = static_cast<std::int64_t>(std::max<std::size_t>(left, (n + 1 - p) / 2));
+        // The samples all of whose terms are interior: pairs from v0 on (as
+        // in the one-lane form); the run takes their whole vectors, up to
+        // `tail`.
+        constexpr std::size_t PK = vec::Pack<T, B>::P;
+        const std::int64_t pairs = ir > il ? std::max<std::int64_t>(0, ir - nn / 2 - il + 1) : 0;
+        const auto run_pairs = static_cast<std::int64_t>(static_cast<std::size_t>(pairs) / PK * PK);
+        const std::int64_t v0 = run_pairs > 0 ? 2 * il + p - 1 : nx, tail = run_pairs > 0 ? v0 + 2 * run_pairs : nx;
+
+        AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
+        // The band rows the rows read: those of the edge band indices
+        // [0, left) and [right, m), and the interior ones of the rows below
+        // v0 (below lo_rows) and from `tail` on (from hi_rows on); all of
+        // them when the two meet.
+        std::int64_t lo_rows = std::min(mm, il), hi_rows = std::max(lo_rows, ir);
+        for (std::int64_t j = 0; j < v0; ++j) {
+            const BandRange r = rows.interior(j);
+            if (r.hi >= r.lo) lo_rows = std::max(lo_rows, r.hi + 1);
+        }
+        for (std::int64_t j = tail; j < nx; ++j) {
+            const BandRange r = rows.interior(j);
+            if (r.hi >= r.lo) hi_rows = std::min(hi_rows, r.lo);
+        }
+        if (lo_rows >= hi_rows) lo_rows = hi_rows = mm;
+        constexpr std::size_t CAPACITY = 3 * MAX_FILTER_WIDTH, MAX_ROWS = MAX_FILTER_WIDTH;
+        bool by_rows = lo_rows + (mm - hi_rows) <= static_cast<std::int64_t>(CAPACITY);
+        for (const auto& r : rows.edges().rows)
+            if (r.index >= v0 && r.index < tail) by_rows = false;
+        if (!by_rows) {
+            for (std::size_t k = 0; k < lanes; ++k)
+                dwt_adjoint_forward<N, T>(lowpass, highpass, std::span<const T>(s[k], m), std::span<const T>(d[k], m),
+                                          std::span<T>(x[k], n), bc, std::source_location::current());
+            return;
+        }
+
+        // The runs first, lane by lane, each prefetching the next lane's
+        // bands; then the rows, whose band samples are in the cache by then.
+        C rlo[N], rhi[N];
+        {
+            const Taps<C, N> f = load_taps<C>(lowpass, highpass);
+            for (std::size_t k = 0; k < N; ++k) {
+                rlo[k] = f.lo[N - 1 - k];
+                rhi[k] = f.hi[N - 1 - k];
+            }
+        }
+        for (std::size_t k = 0; k < lanes; ++k) {
+            if (k + 1 < lanes && prefetches_lane(m, sizeof(T))) {
+                prefetch_lines<0, 3>(s[k + 1], m);
+                prefetch_lines<0, 3>(d[k + 1], m);
+            }
+            if (run_pairs > 0)
+                vec::synthesis_body<vec_body<B>, N>(rlo, rhi, s[k] + left, d[k] + left, x[k] + v0,
+                                                    static_cast<std::size_t>(run_pairs));
+        }
+
+        RowBuffer<T, CAPACITY * ROW> band_rows[2];
+        RowBuffer<T, MAX_ROWS * ROW> out;
+        const auto L = static_cast<std::int64_t>(lanes);
+        auto inside = [](T*, std::int64_t, const auto&) {};  // every row moved lies in the bands
+        for (std::size_t b = 0; b < 2; ++b) {
+            const T* const* band = b == 0 ? s : d;
+            lanes_to_rows(band, L, mm, 0, lo_rows, band_rows[b].get(), CAPACITY, inside);
+            lanes_to_rows(band, L, mm, hi_rows, mm, band_rows[b].get() + lo_rows * L,
+                          CAPACITY - static_cast<std::size_t>(lo_rows), inside);
+        }
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const C* sc = comps(band_rows[0].get());
+        const C* dc = comps(band_rows[1].get());
+        with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+            auto as_rows = [&](std::int64_t t0, std::int64_t t1) __attribute__((always_inline)) {
+                C* oc = comps(out.get());
+                for (std::int64_t j = t0; j < t1; ++j)
+                    rows.template row<B, false, true>(j, sc, dc, w, lo_rows, hi_rows - lo_rows,
+                                                      oc + (j - t0) * static_cast<std::int64_t>(w));
+                rows_to_lanes(out.get(), t1 - t0, x, L, t0);
+            };
+            in_pieces<std::int64_t>(0, v0, MAX_ROWS, as_rows);
+            in_pieces<std::int64_t>(tail, nx, MAX_ROWS, as_rows);
         });
     }
 };
@@ -878,6 +1029,18 @@ void dwt_per_inverse_lanes(const std::array<double, N>& lowpass, const std::arra
     kernel_detail::check_width<N>();
     if (n == 0) VORL_ABORT("the lanes form of synthesis takes lanes of at least one sample");
     block_detail::run_body<B, block_detail::PerInverseLanes>(lowpass, highpass, s, d, x, lanes, n);
+}
+
+// The lanes form of dwt_adjoint_forward (AdjointForwardLanes): `lanes`
+// contiguous lanes of n >= 1 samples, at most 128 bytes of samples wide,
+// their bands coeff_len(n, N) samples each.
+template <std::size_t B, std::size_t N, class T>
+void dwt_adjoint_forward_lanes(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                               const T* const* s, const T* const* d, T* const* x, std::size_t lanes, std::uint64_t n,
+                               BoundaryCondition bc) {
+    kernel_detail::check_width<N>();
+    if (n == 0) VORL_ABORT("the lanes form of synthesis takes lanes of at least one sample");
+    block_detail::run_body<B, block_detail::AdjointForwardLanes>(lowpass, highpass, s, d, x, lanes, n, bc);
 }
 
 template <std::size_t B, std::size_t N, class T>

@@ -71,13 +71,13 @@ template <class T>
 using ConvLanesFn = void (*)(const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
                              BoundaryCondition bc, const std::array<T*, 3>& rows);
 
-// One synthesis operation of the periodic family on `lanes` contiguous lanes
-// of n >= 1 samples at once, at most 128 bytes of samples wide: lane k at
-// x[k] (only written) from its bands at s[k] and d[k] (ceil(n/2) and
-// floor(n/2) samples, none shared with a lane).
+// One synthesis operation on `lanes` contiguous lanes of n >= 1 samples at
+// once, at most 128 bytes of samples wide: lane k at x[k] (only written)
+// from its bands at s[k] and d[k] (of the family's lengths, none shared with
+// a lane). bc is used by the non-periodic adjoint_forward only.
 template <class T>
 using ConvSynthesisLanesFn = void (*)(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
-                                      std::uint64_t n);
+                                      std::uint64_t n, BoundaryCondition bc);
 
 template <class T>
 struct ConvBlockOps {
@@ -88,8 +88,8 @@ struct ConvBlockOps {
     // The lanes forms of the two analysis operations.
     ConvLanesFn<T> adjoint_inverse_lanes = nullptr;
     ConvLanesFn<T> forward_lanes = nullptr;
-    // The lanes forms of the two synthesis operations (null in the
-    // non-periodic family).
+    // The lanes forms of the two synthesis operations (the non-periodic
+    // family has only adjoint_forward's).
     ConvSynthesisLanesFn<T> adjoint_forward_lanes = nullptr;
     ConvSynthesisLanesFn<T> inverse_lanes = nullptr;
 };

@@ -361,14 +361,15 @@ template <class T>
 void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    // The edges of the one-lane transpose of analysis cost more the wider the
-    // filter; short contiguous lanes go through the block form instead,
-    // transposed, up to 128 bytes per filter tap (measured: about two thirds
-    // of the length at which both cost the same, for widths 4 to 18 and 4- to
-    // 16-byte elements, data in the cache).
+    // Chunks of contiguous lanes go through the lanes form, their edges as
+    // rows across the lanes; the edges of short lanes are most of them, and
+    // such lanes go through the block form instead, transposed whole, up to
+    // 32 bytes per filter tap (measured on one core: from 64 to 256 samples
+    // of 4- and 8-byte elements, filters of 4, 12 and 18 taps, the two cost
+    // about the same at one to two times that).
     const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
         t.adjoint_forward(s, d, x, t.bc);
-    }, t.block.adjoint_forward, t.bc, std::uint64_t(128) * t.filter_width);
+    }, t.block.adjoint_forward, t.bc, std::uint64_t(32) * t.filter_width, nullptr, t.block.adjoint_forward_lanes);
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

@@ -38,11 +38,11 @@ struct ConvPass {
     ConvBlockFn<T> block = nullptr;  // null: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
     // Synthesis chunks of several contiguous lanes of at most this many bytes
-    // go through `block` too: their bands are transposed into position-major
-    // rows and the result rows back into the lanes. Worth it where the block
-    // form saves more than the two transposes cost, which grows with the
-    // filter (the one-lane transpose of analysis goes through its edges term
-    // by term). 0: never.
+    // go through `block` too, before the lanes form: their bands are
+    // transposed into position-major rows and the result rows back into the
+    // lanes. Worth it where the block form saves more than the two
+    // transposes cost, which grows with the filter (a lane's edges take
+    // more of it). 0: never.
     std::uint64_t transposed_lane_bytes = 0;
     // When set, the same analysis on several contiguous lanes at once, their
     // edges as rows across the lanes: chunks of such lanes written in place
@@ -181,20 +181,6 @@ struct ConvPass {
             clear_rows(dst, l.n, dst.len);
             return;
         }
-        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
-            dst.stride == 1 && !streamed(scratch, dst.lane(0), stream_synthesis_bytes) &&
-            !chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len)) {
-            std::array<const T*, N> ss, ds;
-            std::array<T*, N> xs;
-            for (std::size_t k = 0; k < dst.width; ++k) {
-                ss[k] = lead.base + lead.offsets[k];
-                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
-                xs[k] = dst.base + dst.offsets[k];
-            }
-            synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n);
-            for (std::size_t k = 0; k < dst.width; ++k) std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
-            return;
-        }
         if (transposes(scratch, lead, trail, dst)) {
             const std::size_t w = dst.width;
             T* s = rows(scratch, 1, w);
@@ -209,6 +195,20 @@ struct ConvPass {
             prefetch_lanes_after(trail, trail.len - l.nd, l.nd);
             block(x, l.n, s, l.ns, d, l.nd, w, static_cast<std::ptrdiff_t>(w), false, bc);
             scatter_lanes(x, dst, l.n);
+            return;
+        }
+        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
+            dst.stride == 1 && !streamed(scratch, dst.lane(0), stream_synthesis_bytes) &&
+            !chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len)) {
+            std::array<const T*, N> ss, ds;
+            std::array<T*, N> xs;
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                ss[k] = lead.base + lead.offsets[k];
+                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
+                xs[k] = dst.base + dst.offsets[k];
+            }
+            synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
+            for (std::size_t k = 0; k < dst.width; ++k) std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {

@@ -21,9 +21,9 @@
 // The `*_block<T, B>` forms are the same eight operations on a block of lanes
 // (dwt/block.hpp) in the body of vector width B, all with the signature of
 // ConvBlockFn (dwt/dispatch.hpp); the periodic ones and adjoint_inverse ignore
-// bc. The `*_lanes<T, B>` forms are the four analysis operations and the two
-// periodic synthesis ones on several contiguous lanes at once (ConvLanesFn,
-// ConvSynthesisLanesFn).
+// bc. The `*_lanes<T, B>` forms are the four analysis operations, the two
+// periodic synthesis ones and adjoint_forward on several contiguous lanes at
+// once (ConvLanesFn, ConvSynthesisLanesFn).
 #pragma once
 
 #include <array>
@@ -162,15 +162,23 @@ struct DiscreteTransform {
                                            n, rows);
     }
 
+    // Lanes forms (ConvSynthesisLanesFn).
+    template <class T, std::size_t B>
+    static void adjoint_forward_lanes(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
+                                      std::uint64_t n, BoundaryCondition bc) {
+        dwt_adjoint_forward_lanes<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, s, d, x, lanes, n,
+                                               bc);
+    }
+
     template <class T, std::size_t B>
     static void adjoint_forward_per_lanes(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
-                                          std::uint64_t n) {
+                                          std::uint64_t n, BoundaryCondition) {
         dwt_per_inverse_lanes<B, width, T>(analysis_lowpass_reversed, analysis_highpass_reversed, s, d, x, lanes, n);
     }
 
     template <class T, std::size_t B>
     static void inverse_per_lanes(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
-                                  std::uint64_t n) {
+                                  std::uint64_t n, BoundaryCondition) {
         dwt_per_inverse_lanes<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, d, x, lanes, n);
     }
 

@@ -317,10 +317,10 @@ void for_each_type_on_one_and_many_workers(const F& check) {
 }
 
 // With its block forms, dwt_adj moves chunks of short contiguous lanes
-// through them, transposed: the same bits as lane by lane, for every element
-// type, mode and body, filters of 4 to 22 taps, chunks of every width
-// (remainders included) and lengths on both sides of the switch, on one
-// worker or many.
+// through them, transposed, and longer ones through its lanes form: the same
+// bits as lane by lane, for every element type, mode and body, filters of 4
+// to 22 taps, chunks of every width (remainders included) and lengths on
+// both sides of the switch, on one worker or many.
 TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
@@ -352,14 +352,14 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
     for_each_type_on_one_and_many_workers(check);
 }
 
-// With their lanes forms, dwt, idwt_adj and the four periodic operations run
-// chunks of contiguous lanes together, the edges as rows across the lanes:
-// the same bits as lane by lane, for every element type, mode and body,
-// filters of 2 to 22 taps of both edge parities, lanes from 1 sample to past
-// both edges (odd and even), interiors with and without outputs beyond their
-// whole vectors, edges of more rows than one row block holds (22 taps, lanes
-// of 50 and 300), chunks of every width (remainders included) and levels that
-// shorten the lanes, on one worker or many.
+// With their lanes forms, dwt, idwt_adj, dwt_adj and the four periodic
+// operations run chunks of contiguous lanes together, the edges as rows across
+// the lanes: the same bits as lane by lane, for every element type, mode and
+// body, filters of 2 to 22 taps of both edge parities, lanes from 1 sample to
+// past both edges (odd and even), interiors with and without outputs beyond
+// their whole vectors, edges of more rows than one row block holds (22 taps,
+// lanes of 50 and 300), chunks of every width (remainders included) and levels
+// that shorten the lanes, on one worker or many.
 TEST(DwtDriver, LanesFormsMatchLaneByLane) {
     auto check = [&]<class T>(T) {
         const Case cases[] = {
@@ -397,6 +397,11 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
                         same(t, lanewise, ex, [&](const auto& r, const V& o) {
                             par_adj_inverse_ndarray_multilevel<T>(r, in, o, c.axes, lv);
                         }, "idwt_adj");
+                        const auto y = random_vec<T>(prod(ex), unsigned(prod(ex) + b));
+                        same(t, lanewise, c.shape, [&](const auto& r, const V& o) {
+                            par_adj_forward_ndarray_multilevel<T>(r, c_order_view(y.data(), ex).as_const(), o, c.axes,
+                                                                  lv);
+                        }, "dwt_adj");
                         if (b != 0) continue;  // the periodic family has no mode
                         const auto per_lanewise = record_per<T>(w);
                         auto per = per_lanewise;
