@@ -665,9 +665,34 @@ public:
         left_end_ = l.data() + l.size();
         next_right_ = r.data();
         right_end_ = r.data() + r.size();
+        // The rows all of whose N/2 terms are interior: pairs from 2 left +
+        // p - 1 on (as in the one-lane form), unless an edge term lands
+        // among them.
+        const std::int64_t pairs = ir_ > il_ ? std::max<std::int64_t>(0, ir_ - NN / 2 - il_ + 1) : 0;
+        if (pairs > 0) {
+            full_first_ = 2 * il_ + P - 1;
+            full_last_ = full_first_ + 2 * pairs;
+            for (const auto& row : edges_.rows)
+                if (row.index >= full_first_ && row.index < full_last_) full_first_ = full_last_ = 0;
+        }
     }
 
     const Edges& edges() const { return edges_; }
+    // The rows [full_first, full_last) have all N/2 terms interior and no
+    // edge term (none when empty).
+    std::int64_t full_first() const { return full_first_; }
+    std::int64_t full_last() const { return full_last_; }
+
+    // Row j of the full rows into xj: its N/2 terms from band index
+    // (j - p + 1)/2 on, taps from 0 or 1 on, rising by 2.
+    template <std::size_t B, bool S, class W>
+    VORL_VEC_INLINE void full_row(std::int64_t j, const C* sc, const C* dc, W w, C* xj) const {
+        constexpr std::integral_constant<std::size_t, N / 2> full;
+        const std::int64_t lo = (j - P + 1) / 2;
+        const auto k0 = static_cast<std::size_t>(2 * lo + P - j);
+        const std::size_t at = static_cast<std::size_t>(lo) * w;
+        sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], sc + at, dc + at, full, w, xj);
+    }
     // The interior band indices of row j: [lo, hi], empty when hi < lo.
     BandRange interior(std::int64_t j) const {
         if (j < first_ || j >= last_) return {0, -1};
@@ -739,7 +764,7 @@ private:
     static constexpr std::int64_t P = (N / 2) % 2, NN = N;
     Taps<C, N> f_;
     const Edges& edges_;
-    std::int64_t il_ = 0, ir_ = 0, first_ = 0, last_ = 0;
+    std::int64_t il_ = 0, ir_ = 0, first_ = 0, last_ = 0, full_first_ = 0, full_last_ = 0;
     C full_lo_[2][N / 2], full_hi_[2][N / 2];
     const typename Edges::Row* next_left_ = nullptr;
     const typename Edges::Row* left_end_ = nullptr;
@@ -765,11 +790,20 @@ struct AdjointForward {
         const auto nx = static_cast<std::int64_t>(n);
         const bool stream = stream_rows(x, pitch, n, lanes, large);
         const bool far = !stream && far_apart(op, sizeof(C));
+        const std::int64_t f0 = rows.full_first(), f1 = rows.full_last();
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            for (std::int64_t j = 0; j < nx; ++j) {
+            auto rows_to = [&](std::int64_t j0, std::int64_t j1) __attribute__((always_inline)) {
+                for (std::int64_t j = j0; j < j1; ++j) {
+                    prefetch_ahead<S>(xc, j, nx, op, w, far);
+                    rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op);
+                }
+            };
+            rows_to(0, f0);
+            for (std::int64_t j = f0; j < f1; ++j) {
                 prefetch_ahead<S>(xc, j, nx, op, w, far);
-                rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op);
+                rows.template full_row<B, S>(j, sc, dc, w, xc + j * op);
             }
+            rows_to(f1, nx);
         });
     }
 };
