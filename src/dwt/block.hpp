@@ -677,7 +677,6 @@ public:
         }
     }
 
-    const Edges& edges() const { return edges_; }
     // The rows [full_first, full_last) have all N/2 terms interior and no
     // edge term (none when empty).
     std::int64_t full_first() const { return full_first_; }
@@ -817,9 +816,8 @@ struct AdjointForward {
 // (AdjointRows), from position-major copies of the band rows they read:
 // [0, lo_rows) and [hi_rows, m). Each lane alone forms those samples four at
 // a time with a load of its own for every term; a row forms a term for all
-// the lanes with a few vector loads. Lanes whose edge terms reach into the
-// run, or whose edge rows read more band rows than the buffers hold, go lane
-// by lane.
+// the lanes with a few vector loads. Lanes whose rows read more band rows
+// than the buffers hold go lane by lane.
 struct AdjointForwardLanes {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
@@ -829,20 +827,19 @@ struct AdjointForwardLanes {
         constexpr std::size_t ROW = 128 / sizeof(T);
         if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
         const std::uint64_t m = coeff_len(n, N);
-        constexpr std::int64_t p = (N / 2) % 2, nn = N;
+        constexpr std::int64_t p = (N / 2) % 2;
         constexpr std::size_t left = N / 2 - p;
         const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
         const auto il = static_cast<std::int64_t>(left);
         const auto ir = static_cast<std::int64_t>(std::max<std::size_t>(left, (n + 1 - p) / 2));
-        // The samples all of whose terms are interior: pairs from v0 on (as
-        // in the one-lane form); the run takes their whole vectors, up to
-        // `tail`.
-        constexpr std::size_t PK = vec::Pack<T, B>::P;
-        const std::int64_t pairs = ir > il ? std::max<std::int64_t>(0, ir - nn / 2 - il + 1) : 0;
-        const auto run_pairs = static_cast<std::int64_t>(static_cast<std::size_t>(pairs) / PK * PK);
-        const std::int64_t v0 = run_pairs > 0 ? 2 * il + p - 1 : nx, tail = run_pairs > 0 ? v0 + 2 * run_pairs : nx;
-
         AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
+        // The run: the whole vectors of pairs of the rows all of whose terms
+        // are interior, [v0, tail); none when they are fewer.
+        constexpr std::size_t PK = vec::Pack<T, B>::P;
+        const auto run_pairs =
+            static_cast<std::int64_t>(static_cast<std::size_t>((rows.full_last() - rows.full_first()) / 2) / PK * PK);
+        const std::int64_t v0 = run_pairs > 0 ? rows.full_first() : nx, tail = run_pairs > 0 ? v0 + 2 * run_pairs : nx;
+
         // The band rows the rows read: those of the edge band indices
         // [0, left) and [right, m), and the interior ones of the rows below
         // v0 (below lo_rows) and from `tail` on (from hi_rows on); all of
@@ -858,10 +855,7 @@ struct AdjointForwardLanes {
         }
         if (lo_rows >= hi_rows) lo_rows = hi_rows = mm;
         constexpr std::size_t CAPACITY = 3 * MAX_FILTER_WIDTH, MAX_ROWS = MAX_FILTER_WIDTH;
-        bool by_rows = lo_rows + (mm - hi_rows) <= static_cast<std::int64_t>(CAPACITY);
-        for (const auto& r : rows.edges().rows)
-            if (r.index >= v0 && r.index < tail) by_rows = false;
-        if (!by_rows) {
+        if (lo_rows + (mm - hi_rows) > static_cast<std::int64_t>(CAPACITY)) {
             for (std::size_t k = 0; k < lanes; ++k)
                 dwt_adjoint_forward<N, T>(lowpass, highpass, std::span<const T>(s[k], m), std::span<const T>(d[k], m),
                                           std::span<T>(x[k], n), bc, std::source_location::current());
