@@ -45,8 +45,9 @@ struct ConvPass {
     // more of it). 0: never.
     std::uint64_t transposed_lane_bytes = 0;
     // When set, the same analysis on several contiguous lanes at once, their
-    // edges as rows across the lanes: chunks of such lanes written in place
-    // go through it.
+    // edges as rows across the lanes: chunks of such lanes written with
+    // ordinary stores go through it (from copies when they are written over
+    // their sources).
     ConvLanesFn<T> lanes = nullptr;
     // The same for synthesis. Streamed lanes stay lane by lane: written to
     // the scratch a chunk at a time and streamed out after, 256-sample
@@ -68,6 +69,15 @@ struct ConvPass {
     // than through its transposed block form).
     static constexpr std::uint64_t stream_analysis_bytes = 4096;
     static constexpr std::uint64_t stream_synthesis_bytes = 512;
+
+    // Lanes written over what they read (in place) go through the lanes
+    // forms from copies of what they read when they are at most this many
+    // bytes long, and lane by lane when longer. Measured on one core and on
+    // all, level-3 calls: 256-sample float32 lanes of 256x256x256 got 4-15%
+    // faster; 2048-byte ones were 3% faster there (float64) but up to 5%
+    // slower in 16384x256 float64, and 1024- to 4096-sample lanes of
+    // 4096x4096 5-15% slower.
+    static constexpr std::uint64_t copied_lane_bytes = 1024;
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
     // chunk moves is whole cache lines of an aligned array.
@@ -140,17 +150,27 @@ struct ConvPass {
         // Lanes not streamed take ordinary stores, in place or from the
         // scratch: their lines are fetched for writing ahead.
         const bool ordinary_stores = !streamed(scratch, dst.lane(0), stream_analysis_bytes);
+        const bool apart = !chunks_overlap(src, l.n, dst, dst.len);
         if (ordinary_stores && lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
-            dst.stride == 1 && !chunks_overlap(src, l.n, dst, dst.len)) {
+            dst.stride == 1 && (apart || l.n * sizeof(T) <= copied_lane_bytes)) {
+            // Lanes written in place (or over their sources) are read from
+            // copies in the front of the first scratch buffer, whose back
+            // then holds the first row buffer: the bands overwrite them.
+            T* copies = scratch.set[0].data();
             std::array<const T*, N> xs;
             std::array<T*, N> ss, ds;
             for (std::size_t k = 0; k < dst.width; ++k) {
                 xs[k] = src.base + src.offsets[k];
+                if (!apart) {
+                    T* copy = copies + k * l.n;
+                    std::copy(xs[k], xs[k] + l.n, copy);
+                    xs[k] = copy;
+                }
                 ss[k] = dst.base + dst.offsets[k];
                 ds[k] = ss[k] + (dst.len - l.nd);
             }
             lanes(xs.data(), ss.data(), ds.data(), dst.width, l.n, bc,
-                  {scratch.set[0].data(), scratch.set[1].data(), scratch.set[2].data()});
+                  {apart ? copies : copies + dst.width * l.n, scratch.set[1].data(), scratch.set[2].data()});
             for (std::size_t k = 0; k < dst.width; ++k) std::fill(ss[k] + l.ns, ds[k], T{});
             return;
         }
@@ -197,14 +217,28 @@ struct ConvPass {
             scatter_lanes(x, dst, l.n);
             return;
         }
+        const bool lead_apart = !chunks_overlap(lead, lead.len, dst, dst.len);
+        const bool trail_apart = !chunks_overlap(trail, trail.len, dst, dst.len);
         if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
             dst.stride == 1 && !streamed(scratch, dst.lane(0), stream_synthesis_bytes) &&
-            !chunks_overlap(lead, lead.len, dst, dst.len) && !chunks_overlap(trail, trail.len, dst, dst.len)) {
+            ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)) {
+            // Bands under the lanes written (in place) are read from copies
+            // in the scratch.
             std::array<const T*, N> ss, ds;
             std::array<T*, N> xs;
             for (std::size_t k = 0; k < dst.width; ++k) {
                 ss[k] = lead.base + lead.offsets[k];
                 ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
+                if (!lead_apart) {
+                    T* copy = scratch.set[1].data() + k * l.ns;
+                    std::copy(ss[k], ss[k] + l.ns, copy);
+                    ss[k] = copy;
+                }
+                if (!trail_apart) {
+                    T* copy = scratch.set[2].data() + k * l.nd;
+                    std::copy(ds[k], ds[k] + l.nd, copy);
+                    ds[k] = copy;
+                }
                 xs[k] = dst.base + dst.offsets[k];
             }
             synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
