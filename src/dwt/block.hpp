@@ -665,15 +665,12 @@ public:
         left_end_ = l.data() + l.size();
         next_right_ = r.data();
         right_end_ = r.data() + r.size();
-        // The rows all of whose N/2 terms are interior: pairs from 2 left +
-        // p - 1 on (as in the one-lane form), unless an edge term lands
-        // among them.
-        const std::int64_t pairs = ir_ > il_ ? std::max<std::int64_t>(0, ir_ - NN / 2 - il_ + 1) : 0;
-        if (pairs > 0) {
-            full_first_ = 2 * il_ + P - 1;
-            full_last_ = full_first_ + 2 * pairs;
-            for (const auto& row : edges_.rows)
-                if (row.index >= full_first_ && row.index < full_last_) full_first_ = full_last_ = 0;
+        // The rows all of whose N/2 terms are interior (as in the one-lane
+        // form), unless an edge term lands among them.
+        const InteriorPairs run = interior_pairs<N>(n);
+        if (run.pairs > 0 && !edges_.reaches(run.first, run.first + 2 * run.pairs)) {
+            full_first_ = run.first;
+            full_last_ = run.first + 2 * run.pairs;
         }
     }
 

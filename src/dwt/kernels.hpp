@@ -178,6 +178,20 @@ inline BandRange interior_bands(std::int64_t j, std::int64_t p, std::int64_t wid
     return {std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2)), std::min(ir - 1, (jp + width - 1) / 2)};
 }
 
+// The samples of a lane of n all of whose N/2 terms in the transpose of
+// analysis come from interior band indices: `pairs` pairs from sample
+// `first` on (none when pairs is 0).
+struct InteriorPairs {
+    std::int64_t first, pairs;
+};
+template <std::size_t N>
+inline InteriorPairs interior_pairs(std::uint64_t n) {
+    constexpr std::int64_t p = (N / 2) % 2, left = N / 2 - p;
+    const auto right = std::max<std::int64_t>(left, static_cast<std::int64_t>((n + 1 - p) / 2));
+    const std::int64_t pairs = right > left ? right - static_cast<std::int64_t>(N / 2) - left + 1 : 0;
+    return {2 * left + p - 1, std::max<std::int64_t>(0, pairs)};
+}
+
 // The edge scatter of the transpose of analysis for one lane length n, band
 // length m, filter width and boundary mode; the same for every lane of that
 // length. Each edge (band indices [0, N/2 - p) and [right, m)) sends every
@@ -208,6 +222,10 @@ struct AdjointEdges {
 
     std::span<const Row> left() const { return {rows.data(), left_rows}; }
     std::span<const Row> right() const { return {rows.data() + left_rows, rows.size() - left_rows}; }
+    // Whether either edge adds into a sample in [lo, hi).
+    bool reaches(std::int64_t lo, std::int64_t hi) const {
+        return std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.index >= lo && r.index < hi; });
+    }
     // Whether the left edge adds into a sample in [lo, hi).
     bool left_reaches(std::int64_t lo, std::int64_t hi) const {
         const auto at = std::lower_bound(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(left_rows), lo,
@@ -305,8 +323,7 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
     a.slots.clear();
     a.usable = false;
     if (n > UINT32_MAX) return;  // band indices are kept in 32 bits
-    for (const auto& row : edges.rows)
-        if (row.index >= v0 && row.index < v1) return;
+    if (edges.reaches(v0, v1)) return;
     struct Term {
         std::uint32_t i, k;
         C coefficient;
@@ -643,8 +660,8 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     // vectorised pairs [v0, v1), the few others one by one.
     const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
     const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
-    const std::int64_t pairs = right > left ? std::max<std::int64_t>(0, ir - nn / 2 - il + 1) : 0;
-    const std::int64_t v0 = 2 * il + pp - 1, v1 = v0 + 2 * pairs;
+    const auto [v0, pairs] = interior_pairs<N>(n);
+    const std::int64_t v1 = v0 + 2 * pairs;
 
     // The taps reversed, for the interior sums.
     C rlo[N], rhi[N];

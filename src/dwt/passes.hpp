@@ -160,12 +160,7 @@ struct ConvPass {
             std::array<const T*, N> xs;
             std::array<T*, N> ss, ds;
             for (std::size_t k = 0; k < dst.width; ++k) {
-                xs[k] = src.base + src.offsets[k];
-                if (!apart) {
-                    T* copy = copies + k * l.n;
-                    std::copy(xs[k], xs[k] + l.n, copy);
-                    xs[k] = copy;
-                }
+                xs[k] = read_from(src.base + src.offsets[k], l.n, apart ? nullptr : copies + k * l.n);
                 ss[k] = dst.base + dst.offsets[k];
                 ds[k] = ss[k] + (dst.len - l.nd);
             }
@@ -227,18 +222,10 @@ struct ConvPass {
             std::array<const T*, N> ss, ds;
             std::array<T*, N> xs;
             for (std::size_t k = 0; k < dst.width; ++k) {
-                ss[k] = lead.base + lead.offsets[k];
-                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
-                if (!lead_apart) {
-                    T* copy = scratch.set[1].data() + k * l.ns;
-                    std::copy(ss[k], ss[k] + l.ns, copy);
-                    ss[k] = copy;
-                }
-                if (!trail_apart) {
-                    T* copy = scratch.set[2].data() + k * l.nd;
-                    std::copy(ds[k], ds[k] + l.nd, copy);
-                    ds[k] = copy;
-                }
+                ss[k] = read_from(lead.base + lead.offsets[k], l.ns,
+                                  lead_apart ? nullptr : scratch.set[1].data() + k * l.ns);
+                ds[k] = read_from(trail.base + trail.offsets[k] + (trail.len - l.nd), l.nd,
+                                  trail_apart ? nullptr : scratch.set[2].data() + k * l.nd);
                 xs[k] = dst.base + dst.offsets[k];
             }
             synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
@@ -253,6 +240,14 @@ struct ConvPass {
     }
 
 private:
+    // The `count` samples at p for a lanes form to read: p itself, or, when
+    // `copy` is set (p lies under what the form writes), their copy there.
+    static const T* read_from(const T* p, std::uint64_t count, T* copy) {
+        if (copy == nullptr) return p;
+        std::copy(p, p + count, copy);
+        return copy;
+    }
+
     // Whether the chunk's lanes go through the block form: adjacent lanes
     // along a strided axis, moved row by row.
     template <class P, std::size_t N>
