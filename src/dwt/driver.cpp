@@ -160,7 +160,8 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
         for (const PassGroup& g : pass_groups<T>(output.strides, blocks.back(), passes, 0)) {
             // The group's passes over the blocks' boxes at `corner`, of extent 1
             // along `axis` when by slabs.
-            auto run = [&](const std::vector<std::uint64_t>& corner, std::uint64_t axis, bool reads_input) {
+            auto run = [&](const auto& pass, const std::vector<std::uint64_t>& corner, std::uint64_t axis,
+                           bool reads_input) {
                 for (std::size_t k = g.first; k < g.last; ++k) {
                     const std::uint64_t a = passes[k], n = p.n[a], m = p.m[a];
                     auto make_scratch = [&](std::size_t lanes) { return pass.scratch(lanes, n, m, m); };
@@ -182,10 +183,11 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
                 }
             };
             if (g.by_slabs) {
+                const auto& on_slabs = slab_pass(pass);
                 for_each_slab(blocks[g.first], g.axis,
-                              [&](const auto& start, const auto&) { run(start, g.axis, first); });
+                              [&](const auto& start, const auto&) { run(on_slabs, start, g.axis, first); });
             } else {
-                run(std::vector<std::uint64_t>(out_shape.size(), 0), out_shape.size(), first);
+                run(pass, std::vector<std::uint64_t>(out_shape.size(), 0), out_shape.size(), first);
             }
             first = false;
         }
@@ -257,7 +259,7 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     RawBuffer<T> storage(count);
     const ArrayView<T> workspace = c_order_view(storage.get(), extent, row_pitch);
     // Step i over the box at `start` of extents `extent`.
-    auto run_step = [&](std::size_t i, const std::vector<std::uint64_t>& start,
+    auto run_step = [&](const auto& pass, std::size_t i, const std::vector<std::uint64_t>& start,
                         const std::vector<std::uint64_t>& extent) {
         const Step& s = steps[i];
         const LevelPlan& p = plan[s.level];
@@ -283,16 +285,17 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         for (std::size_t k = i; k < end; ++k) passes.push_back(steps[k].axis);
         for (const PassGroup& g : pass_groups<T>(output.strides, steps[i].block, passes, 1)) {
             if (g.by_slabs) {
+                const auto& on_slabs = slab_pass(pass);
                 for_each_slab(steps[i + g.first].block, g.axis, [&](const auto& start, const auto&) {
                     for (std::size_t k = i + g.first; k < i + g.last; ++k) {
                         std::vector<std::uint64_t> extent = steps[k].block;
                         extent[g.axis] = 1;
-                        run_step(k, start, extent);
+                        run_step(on_slabs, k, start, extent);
                     }
                 });
             } else {
                 for (std::size_t k = i + g.first; k < i + g.last; ++k)
-                    run_step(k, std::vector<std::uint64_t>(steps[k].block.size(), 0), steps[k].block);
+                    run_step(pass, k, std::vector<std::uint64_t>(steps[k].block.size(), 0), steps[k].block);
             }
         }
         i = end;

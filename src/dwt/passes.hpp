@@ -71,13 +71,23 @@ struct ConvPass {
     static constexpr std::uint64_t stream_synthesis_bytes = 512;
 
     // Lanes written over what they read (in place) go through the lanes
-    // forms from copies of what they read when they are at most this many
-    // bytes long, and lane by lane when longer. Measured on one core and on
+    // forms from copies of what they read when they are at most
+    // `copied_lane_bytes` long, and lane by lane when longer: the copies cost
+    // a read of the lanes more, cheap when they are in the cache. A pass over
+    // a whole block reads its lanes from memory; measured on one core and on
     // all, level-3 calls: 256-sample float32 lanes of 256x256x256 got 4-15%
-    // faster; 2048-byte ones were 3% faster there (float64) but up to 5%
-    // slower in 16384x256 float64, and 1024- to 4096-sample lanes of
-    // 4096x4096 5-15% slower.
-    static constexpr std::uint64_t copied_lane_bytes = 1024;
+    // faster; 2048-byte lanes of 16384x256 float64 up to 5% slower, and
+    // 1024- to 4096-sample lanes of 4096x4096 5-15% slower. A pass run on the
+    // slabs of a block (in_slabs) finds them in the cache, left there by the
+    // group's earlier pass: the 2048-byte lanes of 256x256x256 float64 got
+    // 7% faster on one core (dwt; 3% for dwt_adj, whose coarser levels'
+    // lanes are 1064 bytes), and 0-6% on all.
+    static constexpr std::uint64_t copied_whole_lane_bytes = 1024;
+    static constexpr std::uint64_t copied_slab_lane_bytes = 2048;
+    std::uint64_t copied_lane_bytes = copied_whole_lane_bytes;
+
+    // Tells the pass that it runs on slabs still in the cache.
+    void in_slabs() { copied_lane_bytes = copied_slab_lane_bytes; }
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
     // chunk moves is whole cache lines of an aligned array.

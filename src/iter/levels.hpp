@@ -128,6 +128,19 @@ std::vector<PassGroup> pass_groups(const std::vector<std::int64_t>& strides, con
     return groups;
 }
 
+// The pass to run on the slabs of a group: the pass itself, or a copy of it
+// told so (in_slabs) where it has a use for knowing.
+template <class Pass>
+decltype(auto) slab_pass(const Pass& pass) {
+    if constexpr (requires(Pass p) { p.in_slabs(); }) {
+        Pass p = pass;
+        p.in_slabs();
+        return p;
+    } else {
+        return (pass);
+    }
+}
+
 // A stretch [lo, hi) of the indices along `axis` that a pass need not
 // transform: a zero gap between the bands of a level.
 struct Gap {
@@ -316,8 +329,8 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
         const std::vector<std::uint64_t> passes = pass_axes(block, axes);
         for (const PassGroup& g : pass_groups<T>(output.strides, block, passes, 0)) {
             // The group's passes over the box `box` of `in` and `out`.
-            auto run = [&](const ArrayView<const T>& in, const ArrayView<T>& out, const std::vector<std::uint64_t>& box,
-                           bool reads_input) {
+            auto run = [&](const auto& pass, const ArrayView<const T>& in, const ArrayView<T>& out,
+                           const std::vector<std::uint64_t>& box, bool reads_input) {
                 for (std::size_t k = g.first; k < g.last; ++k) {
                     const std::uint64_t a = passes[k], n = block[a];
                     run_analysis_pass<T>(
@@ -327,11 +340,12 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
                 }
             };
             if (g.by_slabs) {
+                const auto& on_slabs = slab_pass(pass);
                 for_each_slab(block, g.axis, [&](const auto& start, const auto& extent) {
-                    run(sub_view(input, start, extent), sub_view(output, start, extent), extent, first);
+                    run(on_slabs, sub_view(input, start, extent), sub_view(output, start, extent), extent, first);
                 });
             } else {
-                run(input, output, block, first);
+                run(pass, input, output, block, first);
             }
             first = false;
         }
@@ -367,7 +381,8 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
         // The level's first pass reads the input and never runs by slabs.
         for (const PassGroup& g : pass_groups<T>(output.strides, b, passes, 1)) {
             // The group's passes over the box at `start` of extents `extent`.
-            auto run = [&](const std::vector<std::uint64_t>& start, const std::vector<std::uint64_t>& extent) {
+            auto run = [&](const auto& pass, const std::vector<std::uint64_t>& start,
+                           const std::vector<std::uint64_t>& extent) {
                 for (std::size_t k = g.first; k < g.last; ++k) {
                     const std::uint64_t a = passes[k], n = b[a], ne = n - n / 2;
                     const SynthesisBands bands{a, ne, ne, n / 2, n};
@@ -376,8 +391,12 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
                     else run_synthesis_pass<T>(pass, make_scratch, work, work, output, start, extent, bands);
                 }
             };
-            if (g.by_slabs) for_each_slab(b, g.axis, run);
-            else run(corner, b);
+            if (g.by_slabs) {
+                const auto& on_slabs = slab_pass(pass);
+                for_each_slab(b, g.axis, [&](const auto& start, const auto& extent) { run(on_slabs, start, extent); });
+            } else {
+                run(pass, corner, b);
+            }
         }
     }
 }

@@ -365,7 +365,7 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
         const Case cases[] = {
             {{2, 31}, {1}, 0},   {{5, 8}, {1}, 1},    {{33, 1}, {1}, 1},   {{7, 2}, {1}, 1},   {{9, 3}, {1}, 1},
             {{17, 23}, {1}, 1},  {{40, 64}, {1}, 3},  {{3, 300}, {1}, 2},  {{6, 9, 70}, {0, 1, 2}, 2},
-            {{11, 50}, {1}, 1},
+            {{11, 50}, {1}, 1},  {{4, 5, 400}, {0, 1, 2}, 2},
         };
         for (Wavelet w : {Wavelet::Daubechies1, Wavelet::Daubechies2, Wavelet::Daubechies3, Wavelet::Bior4_4,
                           Wavelet::Bior6_8})
