@@ -72,16 +72,16 @@ struct ConvPass {
 
     // Lanes written over what they read (in place) go through the lanes
     // forms from copies of what they read when they are at most
-    // `copied_lane_bytes` long, and lane by lane when longer: the copies cost
-    // a read of the lanes more, cheap when they are in the cache. A pass over
-    // a whole block reads its lanes from memory; measured on one core and on
-    // all, level-3 calls: 256-sample float32 lanes of 256x256x256 got 4-15%
-    // faster; 2048-byte lanes of 16384x256 float64 up to 5% slower, and
-    // 1024- to 4096-sample lanes of 4096x4096 5-15% slower. A pass run on the
-    // slabs of a block (in_slabs) finds them in the cache, left there by the
-    // group's earlier pass: the 2048-byte lanes of 256x256x256 float64 got
-    // 7% faster on one core (dwt; 3% for dwt_adj, whose coarser levels'
-    // lanes are 1064 bytes), and 0-6% on all.
+    // `copied_lane_bytes` long, and lane by lane when longer: a copy costs
+    // one more read of the lanes, cheap when they are in the cache. Measured
+    // on one core and on all, level-3 calls. A pass over a whole block reads
+    // its lanes from memory: copies made the 2048-byte lanes of 16384x256
+    // float64 up to 5% slower, and 1024- to 4096-sample lanes of 4096x4096
+    // 5-15% slower. A pass run on the slabs of a block (in_slabs) finds them
+    // in the cache, left there by the group's earlier pass: copies made the
+    // 1024-byte lanes of 256x256x256 float32 4-15% faster, and the 2048-byte
+    // lanes of 256x256x256 float64 7% faster on one core (dwt; 3% for
+    // dwt_adj, whose coarser levels' lanes are 1064 bytes) and 0-6% on all.
     static constexpr std::uint64_t copied_whole_lane_bytes = 1024;
     static constexpr std::uint64_t copied_slab_lane_bytes = 2048;
     std::uint64_t copied_lane_bytes = copied_whole_lane_bytes;
