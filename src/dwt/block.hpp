@@ -465,9 +465,8 @@ struct ForwardLanes {
                                     const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
                                     std::uint64_t m, const Ext& ext, const std::array<T*, 3>& rows) {
         constexpr std::int64_t p = (N / 2) % 2;
-        constexpr std::size_t left = N / 2 - p;
         const auto nn = static_cast<std::int64_t>(n);
-        const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
+        const auto [left, right] = interior_span(N, n);
         const EdgeSources* sources = nullptr;
         if constexpr (!std::is_same_v<Ext, ZeroExtension>) sources = &edge_sources(N, n, ext);
         auto outside = [&](T* row, std::int64_t j, const auto& from) __attribute__((always_inline)) {
@@ -643,16 +642,15 @@ public:
     VORL_VEC_INLINE AdjointRows(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                 std::uint64_t n, std::uint64_t m, BoundaryCondition bc)
         : f_(load_taps<C>(lowpass, highpass)), edges_(adjoint_edges<C>(N, n, m, bc)) {
-        constexpr std::size_t p = (N / 2) % 2, left = N / 2 - p;
-        const std::size_t right = std::max<std::size_t>(left, (n + 1 - p) / 2);
-        il_ = static_cast<std::int64_t>(left);
-        ir_ = static_cast<std::int64_t>(right);
+        const BandSpan span = interior_span(N, n);
+        il_ = static_cast<std::int64_t>(span.left);
+        ir_ = static_cast<std::int64_t>(span.right);
         const auto nx = static_cast<std::int64_t>(n);
         // The interior band indices [left, right) reach rows [first, last):
         // x[j] takes lo[k] s[i] + hi[k] d[i] for its interior i in increasing
         // order, k = 2i + p - j rising by 2.
-        first_ = right > left ? 2 * il_ + P + 1 - NN : nx;
-        last_ = right > left ? 2 * (ir_ - 1) + P + 1 : nx;
+        first_ = ir_ > il_ ? 2 * il_ + P + 1 - NN : nx;
+        last_ = ir_ > il_ ? 2 * (ir_ - 1) + P + 1 : nx;
         // The taps of a row all of whose N/2 band indices are interior:
         // from k = 0 or k = 1 on, rising by 2.
         for (std::size_t r = 0; r < N / 2; ++r)
@@ -824,11 +822,9 @@ struct AdjointForwardLanes {
         constexpr std::size_t ROW = 128 / sizeof(T);
         if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
         const std::uint64_t m = coeff_len(n, N);
-        constexpr std::int64_t p = (N / 2) % 2;
-        constexpr std::size_t left = N / 2 - p;
         const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
-        const auto il = static_cast<std::int64_t>(left);
-        const auto ir = static_cast<std::int64_t>(std::max<std::size_t>(left, (n + 1 - p) / 2));
+        const BandSpan span = interior_span(N, n);
+        const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
         AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
         // The run: the whole vectors of pairs of the rows all of whose terms
         // are interior, [v0, tail); none when they are fewer.
@@ -875,7 +871,7 @@ struct AdjointForwardLanes {
                 prefetch_lines<0, 3>(d[k + 1], m);
             }
             if (run_pairs > 0)
-                vec::synthesis_body<vec_body<B>, N>(rlo, rhi, s[k] + left, d[k] + left, x[k] + v0,
+                vec::synthesis_body<vec_body<B>, N>(rlo, rhi, s[k] + il, d[k] + il, x[k] + v0,
                                                     static_cast<std::size_t>(run_pairs));
         }
 

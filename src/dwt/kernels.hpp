@@ -178,6 +178,17 @@ inline BandRange interior_bands(std::int64_t j, std::int64_t p, std::int64_t wid
     return {std::max(il, jp >= 0 ? (jp + 1) / 2 : -((-jp) / 2)), std::min(ir - 1, (jp + width - 1) / 2)};
 }
 
+// The interior band indices [left, right) of a lane of n for a filter of
+// `width` taps (p = (width/2) % 2): those whose window lies inside the lane
+// in analysis, and whose taps all land inside it in its transpose.
+struct BandSpan {
+    std::uint64_t left, right;
+};
+constexpr BandSpan interior_span(std::size_t width, std::uint64_t n) {
+    const std::uint64_t p = (width / 2) % 2, left = width / 2 - p;
+    return {left, std::max<std::uint64_t>(left, (n + 1 - p) / 2)};
+}
+
 // The samples of a lane of n all of whose N/2 terms in the transpose of
 // analysis come from interior band indices: `pairs` pairs from sample
 // `first` on (none when pairs is 0).
@@ -186,8 +197,9 @@ struct InteriorPairs {
 };
 template <std::size_t N>
 inline InteriorPairs interior_pairs(std::uint64_t n) {
-    constexpr std::int64_t p = (N / 2) % 2, left = N / 2 - p;
-    const auto right = std::max<std::int64_t>(left, static_cast<std::int64_t>((n + 1 - p) / 2));
+    constexpr std::int64_t p = (N / 2) % 2;
+    const BandSpan span = interior_span(N, n);
+    const auto left = static_cast<std::int64_t>(span.left), right = static_cast<std::int64_t>(span.right);
     const std::int64_t pairs = right > left ? right - static_cast<std::int64_t>(N / 2) - left + 1 : 0;
     return {2 * left + p - 1, std::max<std::int64_t>(0, pairs)};
 }
@@ -317,8 +329,8 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
                            std::int64_t v0, std::int64_t v1) {
     using P = AdjointPrograms<C>;
     constexpr std::int64_t p = (N / 2) % 2, nn = N;
-    const auto il = static_cast<std::int64_t>(N / 2 - p);
-    const auto ir = static_cast<std::int64_t>(std::max<std::uint64_t>(N / 2 - p, (n + 1 - p) / 2));
+    const BandSpan span = interior_span(N, n);
+    const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
     a.groups.clear();
     a.slots.clear();
     a.usable = false;
@@ -521,10 +533,9 @@ void dwt_forward(const std::array<double, N>& lowpass, const std::array<double, 
 
     const Taps<C, N> f = load_taps<C>(lowpass, highpass);
     constexpr std::size_t p = (N / 2) % 2;
-    constexpr std::size_t left = N / 2 - p;
     const std::size_t n = x.size();
     const std::size_t m = s.size();
-    const std::size_t right = std::max(left, (n + 1 - p) / 2);
+    const auto [left, right] = interior_span(N, n);
     const T* xp = x.data();
     const auto nn = static_cast<std::int64_t>(n);
 
@@ -645,10 +656,9 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
 
     const Taps<C, N> f = load_taps<C>(lowpass, highpass);
     constexpr std::size_t p = (N / 2) % 2;
-    constexpr std::size_t left = N / 2 - p;
     const std::size_t n = x.size();
     const std::size_t m = s.size();
-    const std::size_t right = std::max(left, (n + 1 - p) / 2);
+    const auto [left, right] = interior_span(N, n);
     T* xp = x.data();
 
     // The interior band indices [left, right) add T(k, i) to x[2i + p - k]

@@ -254,7 +254,7 @@ private:
     // `copy` is set (p lies under what the form writes), their copy there.
     static const T* read_from(const T* p, std::uint64_t count, T* copy) {
         if (copy == nullptr) return p;
-        std::copy(p, p + count, copy);
+        copy_run<T>(p, count, copy);
         return copy;
     }
 
