@@ -96,6 +96,21 @@ inline bool far_apart(std::int64_t stride, std::size_t size) {
     return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
 }
 
+// Whether rows `stride` elements of `size` bytes apart can be read where
+// they lie a few dozen at a time and stay in the first-level cache
+// together: 32 rows in a row fall at most 3 to a set of its 64 sets of
+// 64-byte lines (4 KiB a way, 12 ways). Rows a multiple of 4 KiB apart fall
+// all into one set and evict each other (read in place, the band rows of
+// synthesis passes along axis 0 of 256x256x256 float64 and 4096x4096
+// float32 made them twice as slow as gathered into the scratch first).
+inline bool rows_spread_over_sets(std::int64_t stride, std::size_t size) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size;
+    unsigned char in_set[64] = {};
+    for (std::uint64_t r = 0; r < 32; ++r)
+        if (++in_set[(r * bytes / CACHE_LINE) % 64] > 3) return false;
+    return true;
+}
+
 // Whether `rows` rows `pitch` elements of `elem` bytes apart span STREAM_SPAN:
 // row moves over such rows write their whole cache lines with streaming
 // stores.

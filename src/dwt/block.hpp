@@ -198,19 +198,51 @@ VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, 
     });
 }
 
-// One synthesis output row from `count` band rows starting at s0 and d0:
+// The offset of row i of rows `step` components apart: a constant step
+// (the row width of a position-major buffer) or an array's, which may be
+// negative.
+template <class I, class Step>
+VORL_VEC_INLINE auto row_offset(I i, Step step) {
+    if constexpr (std::is_integral_v<Step>) return static_cast<std::ptrdiff_t>(i) * step;
+    else return i * step;
+}
+
+// One synthesis output row from `count` band rows starting at s0 and d0,
+// `ss` and `ds` components apart:
 //   x = ((x0 + (a[0] s0[0] + b[0] d0[0])) + (a[1] s0[1] + b[1] d0[1])) + ...
 // with x0 = +0.0, or the row's own values with Accumulate. Count is a
 // std::size_t or a std::integral_constant.
-template <std::size_t B, bool Accumulate, bool Stream, class C, class Count, class W>
-VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, W w, C* x) {
+template <std::size_t B, bool Accumulate, bool Stream, class C, class Count, class W, class SS, class DS>
+VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, W w, C* x, SS ss,
+                             DS ds) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X acc{};
         if constexpr (Accumulate) acc = load<X>(x + q);
         for (std::size_t r = 0; r < count; ++r)
-            acc = acc + (a[r] * load<X>(s0 + r * w + q) + b[r] * load<X>(d0 + r * w + q));
+            acc = acc + (a[r] * load<X>(s0 + row_offset(r, ss) + q) + b[r] * load<X>(d0 + row_offset(r, ds) + q));
         put<Stream>(x + q, acc);
     });
+}
+
+// The same from band rows of position-major buffers (rows w apart).
+template <std::size_t B, bool Accumulate, bool Stream, class C, class Count, class W>
+VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, W w, C* x) {
+    sum_row<B, Accumulate, Stream>(a, b, s0, d0, count, w, x, w, w);
+}
+
+// Band rows a synthesis block form reads where they lie, in a strided array,
+// are prefetched this many rows ahead of the rows it reads, into the
+// second-level cache.
+inline constexpr std::int64_t PREFETCH_BAND_ROWS = 16;
+
+// Prefetches band row i of s and of d (rows ss and ds components apart, w
+// components wide), for i below `rows`.
+template <class C, class W>
+VORL_VEC_INLINE void prefetch_band_rows(const C* sc, std::ptrdiff_t ss, const C* dc, std::ptrdiff_t ds,
+                                        std::int64_t i, std::int64_t rows, W w) {
+    if (i >= rows) return;
+    prefetch_lines<0, 2>(sc + i * ss, w);
+    prefetch_lines<0, 2>(dc + i * ds, w);
 }
 
 // Rows of a position-major band as components.
@@ -597,14 +629,19 @@ struct PerInverseLanes {
 
 // Non-periodic synthesis (dwt_inverse): x[j] sums N/2 terms from band index
 // (j + 1 - p)/2 on, starting at tap N - 1 when j + p is even, else N - 2.
+// The bands' rows are s_step and d_step elements apart: `lanes` for
+// position-major buffers, else rows of strided arrays read where they lie
+// (the rows ahead prefetched).
 struct Inverse {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
-                                    const T* s, const T* d, T* x, std::uint64_t n, std::size_t lanes,
+                                    const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                    std::ptrdiff_t d_step, T* x, std::uint64_t n, std::size_t lanes,
                                     std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::uint64_t p = (N / 2) % 2;
+        constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
@@ -612,14 +649,24 @@ struct Inverse {
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
+        const auto L = static_cast<std::ptrdiff_t>(lanes), rows = static_cast<std::int64_t>(ns);
         with_rows<C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            for (std::uint64_t j = 0; j < n; ++j) {
-                prefetch_ahead<S>(xc, j, n, op, w, far);
-                const std::uint64_t i0 = (j + 1 - p) / 2;
-                const bool odd_taps = (j + p) % 2 == 0;
-                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                     sc + i0 * w, dc + i0 * w, h, w, xc + static_cast<std::int64_t>(j) * op);
-            }
+            auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
+                if constexpr (apart)
+                    for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i) prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
+                for (std::uint64_t j = 0; j < n; ++j) {
+                    prefetch_ahead<S>(xc, j, n, op, w, far);
+                    const std::uint64_t i0 = (j + 1 - p) / 2;
+                    if constexpr (apart)
+                        prefetch_band_rows(sc, ss, dc, ds, static_cast<std::int64_t>(i0) + PREFETCH_BAND_ROWS, rows, w);
+                    const bool odd_taps = (j + p) % 2 == 0;
+                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
+                                         sc + row_offset(i0, ss), dc + row_offset(i0, ds), h, w,
+                                         xc + static_cast<std::int64_t>(j) * op, ss, ds);
+                }
+            };
+            if (s_step == L && d_step == L) run_rows(w, w, std::false_type{});
+            else run_rows(s_step * K, d_step * K, std::true_type{});
         });
     }
 };
@@ -678,14 +725,17 @@ public:
     std::int64_t full_last() const { return full_last_; }
 
     // Row j of the full rows into xj: its N/2 terms from band index
-    // (j - p + 1)/2 on, taps from 0 or 1 on, rising by 2.
-    template <std::size_t B, bool S, class W>
-    VORL_VEC_INLINE void full_row(std::int64_t j, const C* sc, const C* dc, W w, C* xj) const {
+    // (j - p + 1)/2 on, taps from 0 or 1 on, rising by 2. Band rows are ss
+    // and ds components apart: w for position-major buffers, an array's
+    // steps for bands read where they lie.
+    template <std::size_t B, bool S, class W, class SS, class DS>
+    VORL_VEC_INLINE void full_row(std::int64_t j, const C* sc, const C* dc, W w, C* xj, SS ss, DS ds) const {
         constexpr std::integral_constant<std::size_t, N / 2> full;
         const std::int64_t lo = (j - P + 1) / 2;
         const auto k0 = static_cast<std::size_t>(2 * lo + P - j);
-        const std::size_t at = static_cast<std::size_t>(lo) * w;
-        sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], sc + at, dc + at, full, w, xj);
+        const auto i = static_cast<std::size_t>(lo);
+        sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], sc + row_offset(i, ss), dc + row_offset(i, ds), full, w, xj,
+                             ss, ds);
     }
     // The interior band indices of row j: [lo, hi], empty when hi < lo.
     BandRange interior(std::int64_t j) const {
@@ -694,13 +744,14 @@ public:
     }
 
     // Row j into xj (with streaming stores when S); rows go in increasing j.
-    // Without Split, every band row is there (split and shift unused).
-    template <std::size_t B, bool S, bool Split, class W>
+    // Without Split, every band row is there (split and shift unused). Band
+    // rows are ss and ds components apart (see full_row).
+    template <std::size_t B, bool S, bool Split, class W, class SS, class DS>
     VORL_VEC_INLINE void row(std::int64_t j, const C* sc, const C* dc, W w, std::int64_t split, std::int64_t shift,
-                             C* xj) {
-        const auto at = [&](std::int64_t i) __attribute__((always_inline)) {
-            if constexpr (Split) return static_cast<std::size_t>(i >= split ? i - shift : i) * w;
-            else return static_cast<std::size_t>(i) * w;
+                             C* xj, SS ss, DS ds) {
+        const auto index = [&](std::int64_t i) __attribute__((always_inline)) {
+            if constexpr (Split) return static_cast<std::size_t>(i >= split ? i - shift : i);
+            else return static_cast<std::size_t>(i);
         };
         // The row's interior band indices [i_lo, i_lo + count).
         const BandRange range = interior(j);
@@ -709,15 +760,15 @@ public:
             count = static_cast<std::size_t>(range.hi - range.lo + 1);
             k0 = static_cast<std::size_t>(2 * range.lo + P - j);
         }
-        const C* si = sc + (count > 0 ? at(range.lo) : 0);
-        const C* di = dc + (count > 0 ? at(range.lo) : 0);
+        const C* si = count > 0 ? sc + row_offset(index(range.lo), ss) : sc;
+        const C* di = count > 0 ? dc + row_offset(index(range.lo), ds) : dc;
         while (next_left_ != left_end_ && next_left_->index < j) ++next_left_;
         while (next_right_ != right_end_ && next_right_->index < j) ++next_right_;
         const typename Edges::Row* lrow = next_left_ != left_end_ && next_left_->index == j ? next_left_ : nullptr;
         const typename Edges::Row* rrow = next_right_ != right_end_ && next_right_->index == j ? next_right_ : nullptr;
         if (lrow == nullptr && rrow == nullptr && count == N / 2) {
             constexpr std::integral_constant<std::size_t, N / 2> full;
-            sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], si, di, full, w, xj);
+            sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], si, di, full, w, xj, ss, ds);
             return;
         }
         // An edge's terms of the row, added in order to the G vectors of acc
@@ -729,11 +780,13 @@ public:
             for (std::uint32_t r = row->first; r < row->last; ++r) {
                 const auto& term = edges_.terms[r];
                 const C a = f_.lo[term.k], b = f_.hi[term.k], c = term.coefficient;
-                const bool index = term.kind == Part<C>::Index;
-                const std::size_t o = at(static_cast<std::int64_t>(term.i)) + q;
+                const bool plain = term.kind == Part<C>::Index;
+                const std::size_t i = index(static_cast<std::int64_t>(term.i));
+                const C* sr = sc + row_offset(i, ss) + q;
+                const C* dr = dc + row_offset(i, ds) + q;
                 for (std::size_t g = 0; g < G; ++g) {
-                    const X tap = a * load<X>(sc + o + g * L) + b * load<X>(dc + o + g * L);
-                    acc[g] = acc[g] + (index ? tap : c * tap);
+                    const X tap = a * load<X>(sr + g * L) + b * load<X>(dr + g * L);
+                    acc[g] = acc[g] + (plain ? tap : c * tap);
                 }
             }
         };
@@ -748,7 +801,8 @@ public:
             add_terms.template operator()<X, G>(acc, lrow, q);
             for (std::size_t r = 0; r < count; ++r)
                 for (std::size_t g = 0; g < G; ++g)
-                    acc[g] = acc[g] + (a[r] * load<X>(si + r * w + q + g * L) + b[r] * load<X>(di + r * w + q + g * L));
+                    acc[g] = acc[g] + (a[r] * load<X>(si + row_offset(r, ss) + q + g * L) +
+                                       b[r] * load<X>(di + row_offset(r, ds) + q + g * L));
             add_terms.template operator()<X, G>(acc, rrow, q);
             for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
         });
@@ -768,12 +822,14 @@ private:
 
 // Transpose of the boundary-mode analysis (dwt_adjoint_forward): every row
 // formed by AdjointRows from the whole bands (written with streaming stores
-// when the rows are streamed).
+// when the rows are streamed), their rows s_step and d_step elements apart
+// as in Inverse.
 struct AdjointForward {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
-                                    const T* s, const T* d, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
-                                    std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
+                                    const T* s, std::ptrdiff_t s_step, const T* d, std::ptrdiff_t d_step, T* x,
+                                    std::uint64_t n, std::uint64_t m, std::size_t lanes, std::ptrdiff_t pitch,
+                                    bool large, BoundaryCondition bc) {
         using C = real_t<T>;
         AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
@@ -785,19 +841,35 @@ struct AdjointForward {
         const bool stream = stream_rows(x, pitch, n, lanes, large);
         const bool far = !stream && far_apart(op, sizeof(C));
         const std::int64_t f0 = rows.full_first(), f1 = rows.full_last();
+        constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
+        const auto L = static_cast<std::ptrdiff_t>(lanes), band_rows = static_cast<std::int64_t>(m);
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            auto rows_to = [&](std::int64_t j0, std::int64_t j1) __attribute__((always_inline)) {
-                for (std::int64_t j = j0; j < j1; ++j) {
+            auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
+                // Row j reads band rows below j/2 + N/2.
+                auto prefetch = [&](std::int64_t j) __attribute__((always_inline)) {
                     prefetch_ahead<S>(xc, j, nx, op, w, far);
-                    rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op);
+                    if constexpr (apart)
+                        prefetch_band_rows(sc, ss, dc, ds, j / 2 + static_cast<std::int64_t>(N / 2) + PREFETCH_BAND_ROWS,
+                                           band_rows, w);
+                };
+                if constexpr (apart)
+                    for (std::int64_t i = 0; i < static_cast<std::int64_t>(N / 2) + PREFETCH_BAND_ROWS; ++i)
+                        prefetch_band_rows(sc, ss, dc, ds, i, band_rows, w);
+                auto rows_to = [&](std::int64_t j0, std::int64_t j1) __attribute__((always_inline)) {
+                    for (std::int64_t j = j0; j < j1; ++j) {
+                        prefetch(j);
+                        rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op, ss, ds);
+                    }
+                };
+                rows_to(0, f0);
+                for (std::int64_t j = f0; j < f1; ++j) {
+                    prefetch(j);
+                    rows.template full_row<B, S>(j, sc, dc, w, xc + j * op, ss, ds);
                 }
+                rows_to(f1, nx);
             };
-            rows_to(0, f0);
-            for (std::int64_t j = f0; j < f1; ++j) {
-                prefetch_ahead<S>(xc, j, nx, op, w, far);
-                rows.template full_row<B, S>(j, sc, dc, w, xc + j * op);
-            }
-            rows_to(f1, nx);
+            if (s_step == L && d_step == L) run_rows(w, w, std::false_type{});
+            else run_rows(s_step * K, d_step * K, std::true_type{});
         });
     }
 };
@@ -893,7 +965,7 @@ struct AdjointForwardLanes {
                 C* oc = comps(out.get());
                 for (std::int64_t j = t0; j < t1; ++j)
                     rows.template row<B, false, true>(j, sc, dc, w, lo_rows, hi_rows - lo_rows,
-                                                      oc + (j - t0) * static_cast<std::int64_t>(w));
+                                                      oc + (j - t0) * static_cast<std::int64_t>(w), w, w);
                 rows_to_lanes(out.get(), t1 - t0, x, L, t0);
             };
             in_pieces<std::int64_t>(0, v0, MAX_ROWS, as_rows);
@@ -1064,13 +1136,38 @@ void dwt_adjoint_forward_lanes(const std::array<double, N>& lowpass, const std::
     block_detail::run_body<B, block_detail::AdjointForwardLanes>(lowpass, highpass, s, d, x, lanes, n, bc);
 }
 
+// The non-periodic synthesis operations also read their bands where they
+// lie: row i of s at s + i s_step, of d at d + i d_step (elements; the
+// block forms' position-major bands are the case of steps of `lanes`).
+template <std::size_t B, std::size_t N, class T>
+void dwt_inverse_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
+                         std::ptrdiff_t s_step, std::uint64_t ns, const T* d, std::ptrdiff_t d_step, std::uint64_t nd,
+                         T* x, std::uint64_t n, std::size_t lanes, std::ptrdiff_t pitch, bool large,
+                         const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_bands(ns, nd, n, N, loc);
+    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, s_step, ns, d, d_step, x, n, lanes, pitch,
+                                                     large);
+}
+
 template <std::size_t B, std::size_t N, class T>
 void dwt_inverse_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
                        std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
                        std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
+    const auto step = static_cast<std::ptrdiff_t>(lanes);
+    dwt_inverse_strided<B, N, T>(lowpass, highpass, s, step, ns, d, step, nd, x, n, lanes, pitch, large, loc);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_adjoint_forward_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                 const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                 std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                                 std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
+                                 const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, d, x, n, lanes, pitch, large);
+    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, s_step, d, d_step, x, n, ns, lanes,
+                                                            pitch, large, bc);
 }
 
 template <std::size_t B, std::size_t N, class T>
@@ -1078,9 +1175,9 @@ void dwt_adjoint_forward_block(const std::array<double, N>& lowpass, const std::
                                const T* s, std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n,
                                std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
                                const std::source_location& loc) {
-    kernel_detail::check_width<N>();
-    kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, d, x, n, ns, lanes, pitch, large, bc);
+    const auto step = static_cast<std::ptrdiff_t>(lanes);
+    dwt_adjoint_forward_strided<B, N, T>(lowpass, highpass, s, step, ns, d, step, nd, x, n, lanes, pitch, large, bc,
+                                         loc);
 }
 
 template <std::size_t B, std::size_t N, class T>

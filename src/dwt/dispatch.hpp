@@ -79,6 +79,14 @@ template <class T>
 using ConvSynthesisLanesFn = void (*)(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
                                       std::uint64_t n, BoundaryCondition bc);
 
+// A non-periodic synthesis operation on a block of `lanes` lanes as
+// ConvBlockFn, reading its bands where they lie: row i of s at s + i s_step,
+// of d at d + i d_step (elements, either sign), none of them written by it.
+template <class T>
+using ConvStridedSynthesisFn = void (*)(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                        std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
+                                        std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc);
+
 template <class T>
 struct ConvBlockOps {
     ConvBlockFn<T> adjoint_forward = nullptr;
@@ -92,6 +100,10 @@ struct ConvBlockOps {
     // family has only adjoint_forward's).
     ConvSynthesisLanesFn<T> adjoint_forward_lanes = nullptr;
     ConvSynthesisLanesFn<T> inverse_lanes = nullptr;
+    // The strided forms of the two synthesis operations (the non-periodic
+    // family only).
+    ConvStridedSynthesisFn<T> adjoint_forward_strided = nullptr;
+    ConvStridedSynthesisFn<T> inverse_strided = nullptr;
 };
 
 // Each family's table also holds the block forms of its four operations, one

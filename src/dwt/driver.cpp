@@ -357,7 +357,9 @@ template <class T>
 void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse, t.block.inverse), t.filter_width, input, output, axes, level);
+    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse, t.block.inverse, BoundaryCondition::Zero, 0, nullptr, nullptr,
+                                       t.block.inverse_strided),
+                          t.filter_width, input, output, axes, level);
 }
 
 template <class T>
@@ -372,7 +374,8 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
     // about the same at one to two times that).
     const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
         t.adjoint_forward(s, d, x, t.bc);
-    }, t.block.adjoint_forward, t.bc, std::uint64_t(32) * t.filter_width, nullptr, t.block.adjoint_forward_lanes);
+    }, t.block.adjoint_forward, t.bc, std::uint64_t(32) * t.filter_width, nullptr, t.block.adjoint_forward_lanes,
+       t.block.adjoint_forward_strided);
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

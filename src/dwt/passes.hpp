@@ -54,6 +54,14 @@ struct ConvPass {
     // float64 Daubechies4 lanes on all cores took a tenth longer than each
     // streamed out as it is made (and a quarter longer in groups of 8 KiB).
     ConvSynthesisLanesFn<T> synthesis_lanes = nullptr;
+    // When set, `block` reading the bands where they lie: in synthesis
+    // chunks of the block form, a band whose rows the chunk does not write
+    // and whose rows spread over the cache's sets is read in place instead
+    // of gathered into the scratch first. Each band row then comes from
+    // memory as the sums need it, which the arithmetic overlaps: level-1
+    // idwt and dwt_adj over all axes of 4096x4096 Bior4_4 8-12% faster on
+    // one core and on all (1-2% for 256x256x256 float64).
+    ConvStridedSynthesisFn<T> strided = nullptr;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -195,9 +203,37 @@ struct ConvPass {
         const Lengths& l = scratch.l;
         check_synthesis(l, lead.len, trail.len, dst.len);
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
+            const std::size_t w = dst.width;
+            const L* s_in = row(lead, 0);
+            const H* d_in = row(trail, trail.len - l.nd);
+            // A band is read where it lies when its rows spread over the
+            // cache's sets and the pass does not write them; the other is
+            // gathered.
+            const bool s_there = strided != nullptr && rows_spread_over_sets(lead.stride, sizeof(T)) &&
+                                 !rows_overlap(s_in, lead.stride, l.ns, dst);
+            const bool d_there = strided != nullptr && rows_spread_over_sets(trail.stride, sizeof(T)) &&
+                                 !rows_overlap(d_in, trail.stride, l.nd, dst);
+            if (s_there || d_there) {
+                const auto rows_of_w = static_cast<std::ptrdiff_t>(w);  // a gathered band's step
+                const T* s = s_in;
+                const T* d = d_in;
+                if (!s_there) {
+                    T* rs = rows(scratch, 1, w);
+                    gather_rows<1>(lead, 0, l.ns, std::array{rs});
+                    s = rs;
+                }
+                if (!d_there) {
+                    T* rd = rows(scratch, 2, w);
+                    gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{rd});
+                    d = rd;
+                }
+                strided(s, s_there ? lead.stride : rows_of_w, l.ns, d, d_there ? trail.stride : rows_of_w, l.nd,
+                        row(dst, 0), l.n, w, dst.stride, dst.stream, bc);
+                clear_rows(dst, l.n, dst.len);
+                return;
+            }
             // Both bands are gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
-            const std::size_t w = dst.width;
             T* s = rows(scratch, 1, w);
             T* d = rows(scratch, 2, w);
             gather_rows<1>(lead, 0, l.ns, std::array{s});
@@ -288,8 +324,8 @@ private:
     }
 
     // Row i of a chunk of adjacent lanes (its first element).
-    template <std::size_t N>
-    static T* row(const LaneChunk<T, N>& lanes, std::uint64_t i) {
+    template <class P, std::size_t N>
+    static P* row(const LaneChunk<P, N>& lanes, std::uint64_t i) {
         return lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(i) * lanes.stride;
     }
 
@@ -303,6 +339,21 @@ private:
     // for the limit of its direction.
     static bool streamed(const Scratch& scratch, const Lane<T>& lane, std::uint64_t min_bytes) {
         return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= min_bytes;
+    }
+
+    // Whether `count` rows from `first`, `stride` elements apart, of a chunk
+    // as wide as `dst` share memory with dst's rows.
+    template <std::size_t N>
+    static bool rows_overlap(const T* first, std::int64_t stride, std::uint64_t count, const LaneChunk<T, N>& dst) {
+        if (count == 0 || dst.len == 0) return false;
+        auto span = [&](const T* p, std::int64_t st, std::uint64_t rows) {
+            const T* last = p + static_cast<std::int64_t>(rows - 1) * st;
+            return std::pair{std::min(p, last), static_cast<std::uint64_t>(std::max(p, last) - std::min(p, last)) +
+                                                    dst.width};
+        };
+        const auto [pa, na] = span(first, stride, count);
+        const auto [pb, nb] = span(row(dst, 0), dst.stride, dst.len);
+        return overlap(pa, na, pb, nb);
     }
 
     // Whether n1 elements at p1 and n2 elements at p2 share memory.
@@ -377,8 +428,9 @@ private:
 template <class T, class A, class S>
 ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
                             std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr,
-                            ConvSynthesisLanesFn<T> synthesis_lanes = nullptr) {
-    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes};
+                            ConvSynthesisLanesFn<T> synthesis_lanes = nullptr,
+                            ConvStridedSynthesisFn<T> strided = nullptr) {
+    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided};
 }
 
 // A pass that is only ever used in one direction.

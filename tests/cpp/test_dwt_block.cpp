@@ -1,5 +1,6 @@
 // The block forms of the convolution operations (many adjacent lanes at once,
-// bands position-major) against the one-lane operations, bit for bit: every
+// bands position-major, or read where they lie for the strided forms)
+// against the one-lane operations, bit for bit: every
 // wavelet, operation, body, element type and mode, lengths from empty to past
 // every filter's edges in both parities, and block widths that leave every
 // kind of row remainder. Then the drivers with and without the block forms
@@ -78,6 +79,7 @@ struct Op {
     std::function<void(std::span<T> x, std::span<T> s, std::span<T> d)> lane;
     ConvBlockFn<T> block;
     BC bc;
+    ConvStridedSynthesisFn<T> strided = nullptr;  // the block form reading its bands where they lie
 };
 
 // The block form against the one-lane form, lane by lane; the bands the
@@ -116,6 +118,21 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
                                       s.outside_untouched() && d.outside_untouched()
                                 : bits_equal(x.samples(), want_x) && x.outside_untouched();
     ASSERT_TRUE(ok) << op.name << " n=" << n << " lanes=" << lanes << (few ? " few values" : "");
+    if (op.strided == nullptr) return;
+    // The strided form on the same bands as rows of wider arrays (NaN around
+    // them: a read outside a band would show), the details in reverse order
+    // (a negative step).
+    PaddedBand<T> ws(ns, lanes, lanes + 5), wd(nd, lanes, lanes + 2), wx(n, lanes, out_pitch);
+    for (std::size_t i = 0; i < ns; ++i)
+        for (std::size_t k = 0; k < lanes; ++k) ws.at(i, k) = s.at(i, k);
+    for (std::size_t i = 0; i < nd; ++i)
+        for (std::size_t k = 0; k < lanes; ++k) wd.at(nd - 1 - i, k) = d.at(i, k);
+    const auto d_pitch = static_cast<std::ptrdiff_t>(wd.pitch);
+    const T* d_first = wd.data() + (nd == 0 ? 0 : static_cast<std::ptrdiff_t>(nd - 1) * d_pitch);
+    op.strided(ws.data(), static_cast<std::ptrdiff_t>(ws.pitch), ns, d_first, -d_pitch, nd, wx.data(), n, lanes,
+               std::ptrdiff_t(out_pitch), large, op.bc);
+    ASSERT_TRUE(bits_equal(wx.samples(), want_x) && wx.outside_untouched())
+        << op.name << " strided n=" << n << " lanes=" << lanes << (few ? " few values" : "");
 }
 
 // The eight operations of wavelet k, block forms of table index `body`.
@@ -134,10 +151,10 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
                        [f = dt.forward[k], bc](S x, S s, S d) { f(CS(x), s, d, bc); }, db.forward, bc});
         ops.push_back({"adjoint_forward " + mode, false, false,
                        [f = dt.adjoint_forward[k], bc](S x, S s, S d) { f(CS(s), CS(d), x, bc); },
-                       db.adjoint_forward, bc});
+                       db.adjoint_forward, bc, db.adjoint_forward_strided});
     }
     ops.push_back({"inverse", false, false, [f = dt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); }, db.inverse,
-                   BC::Zero});
+                   BC::Zero, db.inverse_strided});
     ops.push_back({"adjoint_inverse", true, false, [f = dt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); },
                    db.adjoint_inverse, BC::Zero});
     ops.push_back({"forward_per", true, true, [f = pt.forward[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.forward,
