@@ -180,24 +180,6 @@ VORL_VEC_INLINE void each_group(W w, const F& f) {
     for (; q < w; ++q) f.template operator()<C, 1>(q);
 }
 
-// One analysis output row pair from the N window rows starting at xr:
-//   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
-// with c_lo, c_hi the taps in window order (lo[N-1] first).
-template <std::size_t B, std::size_t N, bool Stream, class C, class W>
-VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, C* s, C* d) {
-    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
-        X as{}, ad{};
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            const X v = load<X>(xr + t * w + q);
-            as = as + c_lo[t] * v;
-            ad = ad + c_hi[t] * v;
-        }
-        put<Stream>(s + q, as);
-        put<Stream>(d + q, ad);
-    });
-}
-
 // The offset of row i of rows `step` components apart: a constant step
 // (the row width of a position-major buffer) or an array's, which may be
 // negative.
@@ -205,6 +187,29 @@ template <class I, class Step>
 VORL_VEC_INLINE auto row_offset(I i, Step step) {
     if constexpr (std::is_integral_v<Step>) return static_cast<std::ptrdiff_t>(i) * step;
     else return i * step;
+}
+
+// One analysis output row pair from the N window rows starting at xr, `xs`
+// components apart (w, a constant when w is, for position-major buffers):
+//   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
+// with c_lo, c_hi the taps in window order (lo[N-1] first).
+template <std::size_t B, std::size_t N, bool Stream, class C, class W, class XS>
+VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, C* s, C* d, XS xs) {
+    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+        X as{}, ad{};
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            const X v = load<X>(xr + row_offset(t, xs) + q);
+            as = as + c_lo[t] * v;
+            ad = ad + c_hi[t] * v;
+        }
+        put<Stream>(s + q, as);
+        put<Stream>(d + q, ad);
+    });
+}
+template <std::size_t B, std::size_t N, bool Stream, class C, class W>
+VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, C* s, C* d) {
+    window_row<B, N, Stream>(c_lo, c_hi, xr, w, s, d, w);
 }
 
 // One synthesis output row from `count` band rows starting at s0 and d0,
@@ -363,12 +368,18 @@ VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* 
         for (std::int64_t e = 0; e < count; ++e) dst[k][at + e] = rows[e * L + k];
 }
 
-// Non-periodic analysis (dwt_forward).
+// Non-periodic analysis (dwt_forward). The signal rows are in the
+// position-major buffer x; or, when xa is set, rows of a strided array
+// x_step elements apart read where they lie: the windows of the interior
+// outputs (interior_span) read them there, and only the rows within
+// 2 BLOCK_PAD of either end, which the edge windows and the extension read,
+// are copied into x first.
 struct Forward {
     template <std::size_t B, std::size_t N, class T, class Ext>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
-                                    T* x, std::uint64_t n, T* s, T* d, std::uint64_t m, std::size_t lanes,
-                                    std::ptrdiff_t pitch, bool large, const Ext& ext) {
+                                    T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n, T* s, T* d,
+                                    std::uint64_t m, std::size_t lanes, std::ptrdiff_t pitch, bool large,
+                                    const Ext& ext) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
@@ -378,6 +389,17 @@ struct Forward {
         const std::int64_t first = p + 1 - static_cast<std::int64_t>(N);
         const std::int64_t last = m == 0 ? nn - 1 : 2 * (static_cast<std::int64_t>(m) - 1) + p;
         check_pad(-first, last - nn + 1);
+        if (xa != nullptr) {
+            const std::uint64_t e = std::min<std::uint64_t>(n, 2 * BLOCK_PAD);
+            auto copy_rows = [&](std::uint64_t j0, std::uint64_t j1) {
+                for (std::uint64_t j = j0; j < j1; ++j)
+                    std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(j) * L),
+                                static_cast<const void*>(xa + static_cast<std::int64_t>(j) * x_step),
+                                lanes * sizeof(T));
+            };
+            copy_rows(0, e);
+            copy_rows(std::max(e, n - e), n);
+        }
         for (std::int64_t j = first; j <= last; ++j) {
             if (j == 0) j = nn;
             if (j > last) break;
@@ -400,14 +422,42 @@ struct Forward {
         const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            for (std::uint64_t i = 0; i < m; ++i) {
+            auto outputs = [&](std::uint64_t i0, std::uint64_t i1) __attribute__((always_inline)) {
+                for (std::uint64_t i = i0; i < i1; ++i) {
+                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                    prefetch_ahead<S>(sc, i, m, op, w, far);
+                    prefetch_ahead<S>(dc, i, m, op, w, far);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
+                                        dc + at);
+                }
+            };
+            if (xa == nullptr) {
+                outputs(0, m);
+                return;
+            }
+            // The interior's windows from the array, each output's two new
+            // rows PREFETCH_BAND_ROWS outputs ahead prefetched.
+            const BandSpan span = interior_span(N, n);
+            const std::uint64_t left = std::min(span.left, m), right = std::min(std::max(span.right, left), m);
+            const C* ac = comps(xa);
+            const std::ptrdiff_t xs = x_step * static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
+            auto prefetch_row = [&](std::int64_t j) __attribute__((always_inline)) {
+                if (j < nn) prefetch_lines<0, 2>(ac + j * xs, w);
+            };
+            outputs(0, left);
+            const std::int64_t ahead = 2 * static_cast<std::int64_t>(left) + first + static_cast<std::int64_t>(N);
+            for (std::int64_t j = ahead; j < ahead + 2 * PREFETCH_BAND_ROWS; ++j) prefetch_row(j);
+            for (std::uint64_t i = left; i < right; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
                 prefetch_ahead<S>(sc, i, m, op, w, far);
                 prefetch_ahead<S>(dc, i, m, op, w, far);
-                window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
-                                    dc + at);
+                prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS);
+                prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS + 1);
+                window_row<B, N, S>(f.win_lo, f.win_hi, ac + j0 * xs, w, sc + at, dc + at, xs);
             }
+            outputs(right, m);
         });
     }
 };
@@ -1087,7 +1137,24 @@ void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<do
                        std::ptrdiff_t pitch, bool large, const Ext& ext, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, n, s, d, ns, lanes, pitch, large, ext);
+    const T* none = nullptr;
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, none, std::ptrdiff_t(0), n, s, d, ns,
+                                                     lanes, pitch, large, ext);
+}
+
+// The same reading the signal where it lies: row i at xa + i x_step
+// (elements, either sign), none of it written by the operation; `rows` is
+// a position-major buffer for the block's rows as dwt_forward_block's x,
+// only rows near either end of which are used.
+template <std::size_t B, std::size_t N, class T, class Ext>
+void dwt_forward_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* xa,
+                         std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s, std::uint64_t ns, T* d,
+                         std::uint64_t nd, std::size_t lanes, std::ptrdiff_t pitch, bool large, const Ext& ext,
+                         const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_bands(ns, nd, n, N, loc);
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, rows, xa, x_step, n, s, d, ns, lanes, pitch,
+                                                     large, ext);
 }
 
 // The lanes form of dwt_forward (ForwardLanes): `lanes` contiguous lanes of

@@ -87,6 +87,15 @@ using ConvStridedSynthesisFn = void (*)(const T* s, std::ptrdiff_t s_step, std::
                                         std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
                                         std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc);
 
+// A non-periodic analysis operation on a block of `lanes` lanes as
+// ConvBlockFn, reading x where it lies: row i at x + i x_step (elements,
+// either sign), none of it written by it; `rows` is a buffer as ConvBlockFn's
+// x (BLOCK_PAD spare rows on both sides) for the rows it reads there.
+template <class T>
+using ConvStridedAnalysisFn = void (*)(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
+                                       std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                                       std::ptrdiff_t pitch, bool large, BoundaryCondition bc);
+
 template <class T>
 struct ConvBlockOps {
     ConvBlockFn<T> adjoint_forward = nullptr;
@@ -100,10 +109,12 @@ struct ConvBlockOps {
     // family has only adjoint_forward's).
     ConvSynthesisLanesFn<T> adjoint_forward_lanes = nullptr;
     ConvSynthesisLanesFn<T> inverse_lanes = nullptr;
-    // The strided forms of the two synthesis operations (the non-periodic
-    // family only).
+    // The strided forms of the four operations (the non-periodic family
+    // only).
     ConvStridedSynthesisFn<T> adjoint_forward_strided = nullptr;
     ConvStridedSynthesisFn<T> inverse_strided = nullptr;
+    ConvStridedAnalysisFn<T> adjoint_inverse_strided = nullptr;
+    ConvStridedAnalysisFn<T> forward_strided = nullptr;
 };
 
 // Each family's table also holds the block forms of its four operations, one

@@ -18,7 +18,8 @@ std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_block_table() {
                 &D::template forward_block<T, B>,         &D::template inverse_block<T, B>,
                 &D::template adjoint_inverse_lanes<T, B>, &D::template forward_lanes<T, B>,
                 &D::template adjoint_forward_lanes<T, B>,   nullptr,
-                &D::template adjoint_forward_strided<T, B>, &D::template inverse_strided<T, B>};
+                &D::template adjoint_forward_strided<T, B>, &D::template inverse_strided<T, B>,
+                &D::template adjoint_inverse_strided<T, B>, &D::template forward_strided<T, B>};
     });
 }
 template <class T, std::size_t B>

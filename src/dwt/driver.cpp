@@ -340,7 +340,7 @@ void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     std::uint64_t level) {
     const auto pass = conv_pass<T>(
         [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{},
-        t.block.forward, t.bc, 0, t.block.forward_lanes);
+        t.block.forward, t.bc, 0, t.block.forward_lanes, nullptr, nullptr, t.block.forward_strided);
     run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 
@@ -349,7 +349,7 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     const auto pass = conv_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, BoundaryCondition::Zero, 0,
-                                   t.block.adjoint_inverse_lanes);
+                                   t.block.adjoint_inverse_lanes, nullptr, nullptr, t.block.adjoint_inverse_strided);
     run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

@@ -61,7 +61,11 @@ struct ConvPass {
     // memory as the sums need it, which the arithmetic overlaps: level-1
     // idwt and dwt_adj over all axes of 4096x4096 Bior4_4 8-12% faster on
     // one core and on all (1-2% for 256x256x256 float64).
-    ConvStridedSynthesisFn<T> strided = nullptr;
+    ConvStridedSynthesisFn<T> strided_synthesis = nullptr;
+    // The same for analysis: a chunk's signal rows are read in place (but
+    // those near either end, which the edges read) when the chunk does not
+    // write them and they spread over the cache's sets.
+    ConvStridedAnalysisFn<T> strided_analysis = nullptr;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -156,12 +160,20 @@ struct ConvPass {
         const Lengths& l = scratch.l;
         check_analysis(l, src.len, dst.len);
         if (as_block(src) && as_block(dst)) {
-            // The signal rows are gathered whole first, so the bands can be
-            // written straight into the destination's rows, even in place.
             const std::size_t w = dst.width;
             T* x = rows(scratch, 0, w);
-            gather_rows<1>(src, 0, l.n, std::array{x});
-            block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, dst.stream, bc);
+            const S* x_in = row(src, 0);
+            if (strided_analysis != nullptr && rows_spread_over_sets(src.stride, sizeof(T)) &&
+                !rows_overlap(x_in, src.stride, l.n, dst)) {
+                strided_analysis(x_in, src.stride, x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w,
+                                 dst.stride, dst.stream, bc);
+            } else {
+                // The signal rows are gathered whole first, so the bands can
+                // be written straight into the destination's rows, even in
+                // place.
+                gather_rows<1>(src, 0, l.n, std::array{x});
+                block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, dst.stream, bc);
+            }
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
@@ -209,9 +221,9 @@ struct ConvPass {
             // A band is read where it lies when its rows spread over the
             // cache's sets and the pass does not write them; the other is
             // gathered.
-            const bool s_there = strided != nullptr && rows_spread_over_sets(lead.stride, sizeof(T)) &&
+            const bool s_there = strided_synthesis != nullptr && rows_spread_over_sets(lead.stride, sizeof(T)) &&
                                  !rows_overlap(s_in, lead.stride, l.ns, dst);
-            const bool d_there = strided != nullptr && rows_spread_over_sets(trail.stride, sizeof(T)) &&
+            const bool d_there = strided_synthesis != nullptr && rows_spread_over_sets(trail.stride, sizeof(T)) &&
                                  !rows_overlap(d_in, trail.stride, l.nd, dst);
             if (s_there || d_there) {
                 const auto rows_of_w = static_cast<std::ptrdiff_t>(w);  // a gathered band's step
@@ -227,7 +239,7 @@ struct ConvPass {
                     gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{rd});
                     d = rd;
                 }
-                strided(s, s_there ? lead.stride : rows_of_w, l.ns, d, d_there ? trail.stride : rows_of_w, l.nd,
+                strided_synthesis(s, s_there ? lead.stride : rows_of_w, l.ns, d, d_there ? trail.stride : rows_of_w, l.nd,
                         row(dst, 0), l.n, w, dst.stride, dst.stream, bc);
                 clear_rows(dst, l.n, dst.len);
                 return;
@@ -429,8 +441,9 @@ template <class T, class A, class S>
 ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
                             std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr,
                             ConvSynthesisLanesFn<T> synthesis_lanes = nullptr,
-                            ConvStridedSynthesisFn<T> strided = nullptr) {
-    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided};
+                            ConvStridedSynthesisFn<T> strided_synthesis = nullptr,
+                            ConvStridedAnalysisFn<T> strided_analysis = nullptr) {
+    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided_synthesis, strided_analysis};
 }
 
 // A pass that is only ever used in one direction.

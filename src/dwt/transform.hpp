@@ -145,11 +145,28 @@ struct DiscreteTransform {
     }
 
     template <class T, std::size_t B>
+    static void forward_strided(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s, std::uint64_t ns,
+                                T* d, std::uint64_t nd, std::size_t lanes, std::ptrdiff_t pitch, bool large,
+                                BoundaryCondition bc) {
+        dwt_forward_strided<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, x_step, rows, n, s, ns, d,
+                                         nd, lanes, pitch, large, bc, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
     static void adjoint_inverse_block(T* x, std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd,
                                       std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition) {
         static constexpr ZeroExtension zero{};
         dwt_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
                                        lanes, pitch, large, zero, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_strided(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
+                                        std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                                        std::ptrdiff_t pitch, bool large, BoundaryCondition) {
+        static constexpr ZeroExtension zero{};
+        dwt_forward_strided<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, x_step, rows, n,
+                                         s, ns, d, nd, lanes, pitch, large, zero, std::source_location::current());
     }
 
     // Lanes forms (ConvLanesFn).

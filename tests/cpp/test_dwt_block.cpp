@@ -80,6 +80,7 @@ struct Op {
     ConvBlockFn<T> block;
     BC bc;
     ConvStridedSynthesisFn<T> strided = nullptr;  // the block form reading its bands where they lie
+    ConvStridedAnalysisFn<T> strided_analysis = nullptr;  // the block form reading its signal where it lies
 };
 
 // The block form against the one-lane form, lane by lane; the bands the
@@ -118,6 +119,22 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
                                       s.outside_untouched() && d.outside_untouched()
                                 : bits_equal(x.samples(), want_x) && x.outside_untouched();
     ASSERT_TRUE(ok) << op.name << " n=" << n << " lanes=" << lanes << (few ? " few values" : "");
+    if (op.strided_analysis != nullptr) {
+        // The strided form on the same signal as rows of a wider array in
+        // reverse order (a negative step), with a row buffer of NaN (a read
+        // of a row it did not copy there would show).
+        PaddedBand<T> wx(n, lanes, lanes + 5), rows(n, lanes, lanes), ws(ns, lanes, out_pitch),
+            wd(nd, lanes, out_pitch);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < lanes; ++k) wx.at(n - 1 - i, k) = x.at(i, k);
+        const auto x_pitch = static_cast<std::ptrdiff_t>(wx.pitch);
+        const T* x_first = wx.data() + (n == 0 ? 0 : static_cast<std::ptrdiff_t>(n - 1) * x_pitch);
+        op.strided_analysis(x_first, -x_pitch, rows.data(), n, ws.data(), ns, wd.data(), nd, lanes,
+                            std::ptrdiff_t(out_pitch), large, op.bc);
+        ASSERT_TRUE(bits_equal(ws.samples(), want_s) && bits_equal(wd.samples(), want_d) && ws.outside_untouched() &&
+                    wd.outside_untouched())
+            << op.name << " strided n=" << n << " lanes=" << lanes << (few ? " few values" : "");
+    }
     if (op.strided == nullptr) return;
     // The strided form on the same bands as rows of wider arrays (NaN around
     // them: a read outside a band would show), the details in reverse order
@@ -148,7 +165,8 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     for (BC bc : ALL_MODES) {
         const std::string mode(BOUNDARY_NAMES[static_cast<int>(bc)]);
         ops.push_back({"forward " + mode, true, false,
-                       [f = dt.forward[k], bc](S x, S s, S d) { f(CS(x), s, d, bc); }, db.forward, bc});
+                       [f = dt.forward[k], bc](S x, S s, S d) { f(CS(x), s, d, bc); }, db.forward, bc, nullptr,
+                       db.forward_strided});
         ops.push_back({"adjoint_forward " + mode, false, false,
                        [f = dt.adjoint_forward[k], bc](S x, S s, S d) { f(CS(s), CS(d), x, bc); },
                        db.adjoint_forward, bc, db.adjoint_forward_strided});
@@ -156,7 +174,7 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     ops.push_back({"inverse", false, false, [f = dt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); }, db.inverse,
                    BC::Zero, db.inverse_strided});
     ops.push_back({"adjoint_inverse", true, false, [f = dt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); },
-                   db.adjoint_inverse, BC::Zero});
+                   db.adjoint_inverse, BC::Zero, nullptr, db.adjoint_inverse_strided});
     ops.push_back({"forward_per", true, true, [f = pt.forward[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.forward,
                    BC::Zero});
     ops.push_back({"inverse_per", false, true, [f = pt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); },
@@ -177,9 +195,12 @@ void check_all_wavelets() {
     for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
         const std::size_t w = WIDTH[k];
         // Empty and tiny lanes, both parities around the filter width and its
-        // double, and longer lanes with a real interior; blocks of one lane,
-        // of a few, of a whole chunk (rows of constant width) and wider.
-        const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, w - 1, w, w + 1, 2 * w - 1, 2 * w, 2 * w + 1, 37, 64};
+        // double, and longer lanes with a real interior (the last two long
+        // enough that the strided forms of analysis copy only their ends);
+        // blocks of one lane, of a few, of a whole chunk (rows of constant
+        // width) and wider.
+        const std::size_t lengths[] = {0,  1,  2, 3, 4, 5, w - 1, w, w + 1, 2 * w - 1, 2 * w, 2 * w + 1,
+                                       37, 64, 4 * BLOCK_PAD + 1, 4 * BLOCK_PAD + 6};
         for (std::size_t body = 0; body < bodies; ++body)
             for (const Op<T>& op : operations<T>(k, body))
                 for (std::size_t n : lengths)
