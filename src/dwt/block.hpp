@@ -34,6 +34,11 @@
 // place) of which only the first `lanes` are written, and no spare rows.
 // Result rows that are whole aligned cache lines of a large array are
 // written with streaming stores (`stream_rows`); the results are the same.
+// The strided forms of the non-periodic operations (dwt_*_strided) read
+// the rows of what they read where they lie instead, rows of an array any
+// number of elements apart: synthesis all its band rows, analysis the rows
+// of its interior windows (the rows near either end, which its edges and
+// the extension read, are copied into a buffer as above first).
 //
 // The lanes forms (analysis_lanes, PerInverseLanes, AdjointForwardLanes)
 // take several contiguous lanes instead: each lane's interior runs along the

@@ -9,7 +9,9 @@
 // Scratch per lane: a signal buffer of n samples and the two band buffers.
 // Chunks of adjacent lanes along a strided axis move the rows they read whole
 // into position-major buffers and run the operation's block form on them,
-// which writes its result rows straight into the array. A pass can also ask
+// which writes its result rows straight into the array; where the operation
+// has a strided form, rows the chunk does not write and that spread over
+// the cache's sets are read where they lie instead. A pass can also ask
 // for chunks of short contiguous lanes to go through the block form, their
 // bands transposed into such buffers and the result transposed back. Chunks
 // of contiguous lanes go through an operation's lanes form where it has one:
