@@ -240,6 +240,19 @@ VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, C
     sum_row<B, Accumulate, Stream>(a, b, s0, d0, count, w, x, w, w);
 }
 
+// f(ss, ds, apart) for band rows s_step and d_step elements of T apart:
+// the block forms' position-major rows (steps of `lanes`) as the row width w
+// itself (a constant when w is), apart = false; rows read where they lie as
+// steps in components, apart = true.
+template <class T, class W, class F>
+VORL_VEC_INLINE void with_band_steps(std::ptrdiff_t s_step, std::ptrdiff_t d_step, std::size_t lanes, W w,
+                                     const F& f) {
+    constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(real_t<T>));
+    const auto L = static_cast<std::ptrdiff_t>(lanes);
+    if (s_step == L && d_step == L) f(w, w, std::false_type{});
+    else f(s_step * K, d_step * K, std::true_type{});
+}
+
 // Band rows a synthesis block form reads where they lie, in a strided array,
 // are prefetched this many rows ahead of the rows it reads, into the
 // second-level cache.
@@ -427,42 +440,41 @@ struct Forward {
         const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            auto outputs = [&](std::uint64_t i0, std::uint64_t i1) __attribute__((always_inline)) {
-                for (std::uint64_t i = i0; i < i1; ++i) {
-                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                    prefetch_ahead<S>(sc, i, m, op, w, far);
-                    prefetch_ahead<S>(dc, i, m, op, w, far);
-                    window_row<B, N, S>(f.win_lo, f.win_hi, xc + j0 * static_cast<std::int64_t>(w), w, sc + at,
-                                        dc + at);
-                }
-            };
-            if (xa == nullptr) {
-                outputs(0, m);
-                return;
-            }
-            // The interior's windows from the array, each output's two new
-            // rows PREFETCH_BAND_ROWS outputs ahead prefetched.
-            const BandSpan span = interior_span(N, n);
-            const std::uint64_t left = std::min(span.left, m), right = std::min(std::max(span.right, left), m);
             const C* ac = comps(xa);
             const std::ptrdiff_t xs = x_step * static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
             auto prefetch_row = [&](std::int64_t j) __attribute__((always_inline)) {
                 if (j < nn) prefetch_lines<0, 2>(ac + j * xs, w);
             };
-            outputs(0, left);
+            // Outputs [i0, i1) from signal rows `step` components apart from
+            // `rows`: the buffer's (w), or the array's (apart), each output's
+            // two new rows PREFETCH_BAND_ROWS outputs ahead prefetched.
+            auto outputs = [&](std::uint64_t i0, std::uint64_t i1, const C* rows, auto step, auto apart)
+                               __attribute__((always_inline)) {
+                for (std::uint64_t i = i0; i < i1; ++i) {
+                    const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
+                    const std::int64_t at = static_cast<std::int64_t>(i) * op;
+                    prefetch_ahead<S>(sc, i, m, op, w, far);
+                    prefetch_ahead<S>(dc, i, m, op, w, far);
+                    if constexpr (apart) {
+                        prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS);
+                        prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS + 1);
+                    }
+                    window_row<B, N, S>(f.win_lo, f.win_hi, rows + j0 * static_cast<std::int64_t>(step), w, sc + at,
+                                        dc + at, step);
+                }
+            };
+            if (xa == nullptr) {
+                outputs(0, m, xc, w, std::false_type{});
+                return;
+            }
+            // The interior's windows from the array, the edges' from the buffer.
+            const BandSpan span = interior_span(N, n);
+            const std::uint64_t left = std::min(span.left, m), right = std::min(std::max(span.right, left), m);
+            outputs(0, left, xc, w, std::false_type{});
             const std::int64_t ahead = 2 * static_cast<std::int64_t>(left) + first + static_cast<std::int64_t>(N);
             for (std::int64_t j = ahead; j < ahead + 2 * PREFETCH_BAND_ROWS; ++j) prefetch_row(j);
-            for (std::uint64_t i = left; i < right; ++i) {
-                const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
-                const std::int64_t at = static_cast<std::int64_t>(i) * op;
-                prefetch_ahead<S>(sc, i, m, op, w, far);
-                prefetch_ahead<S>(dc, i, m, op, w, far);
-                prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS);
-                prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS + 1);
-                window_row<B, N, S>(f.win_lo, f.win_hi, ac + j0 * xs, w, sc + at, dc + at, xs);
-            }
-            outputs(right, m);
+            outputs(left, right, ac, xs, std::true_type{});
+            outputs(right, m, xc, w, std::false_type{});
         });
     }
 };
@@ -696,7 +708,6 @@ struct Inverse {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::uint64_t p = (N / 2) % 2;
-        constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
@@ -704,7 +715,7 @@ struct Inverse {
         constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        const auto L = static_cast<std::ptrdiff_t>(lanes), rows = static_cast<std::int64_t>(ns);
+        const auto rows = static_cast<std::int64_t>(ns);
         with_rows<C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 if constexpr (apart)
@@ -720,8 +731,7 @@ struct Inverse {
                                          xc + static_cast<std::int64_t>(j) * op, ss, ds);
                 }
             };
-            if (s_step == L && d_step == L) run_rows(w, w, std::false_type{});
-            else run_rows(s_step * K, d_step * K, std::true_type{});
+            with_band_steps<T>(s_step, d_step, lanes, w, run_rows);
         });
     }
 };
@@ -896,8 +906,7 @@ struct AdjointForward {
         const bool stream = stream_rows(x, pitch, n, lanes, large);
         const bool far = !stream && far_apart(op, sizeof(C));
         const std::int64_t f0 = rows.full_first(), f1 = rows.full_last();
-        constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
-        const auto L = static_cast<std::ptrdiff_t>(lanes), band_rows = static_cast<std::int64_t>(m);
+        const auto band_rows = static_cast<std::int64_t>(m);
         with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 // Row j reads band rows below j/2 + N/2.
@@ -923,8 +932,7 @@ struct AdjointForward {
                 }
                 rows_to(f1, nx);
             };
-            if (s_step == L && d_step == L) run_rows(w, w, std::false_type{});
-            else run_rows(s_step * K, d_step * K, std::true_type{});
+            with_band_steps<T>(s_step, d_step, lanes, w, run_rows);
         });
     }
 };

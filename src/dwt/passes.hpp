@@ -227,32 +227,20 @@ struct ConvPass {
                                  !rows_overlap(s_in, lead.stride, l.ns, dst);
             const bool d_there = strided_synthesis != nullptr && rows_spread_over_sets(trail.stride, sizeof(T)) &&
                                  !rows_overlap(d_in, trail.stride, l.nd, dst);
-            if (s_there || d_there) {
-                const auto rows_of_w = static_cast<std::ptrdiff_t>(w);  // a gathered band's step
-                const T* s = s_in;
-                const T* d = d_in;
-                if (!s_there) {
-                    T* rs = rows(scratch, 1, w);
-                    gather_rows<1>(lead, 0, l.ns, std::array{rs});
-                    s = rs;
-                }
-                if (!d_there) {
-                    T* rd = rows(scratch, 2, w);
-                    gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{rd});
-                    d = rd;
-                }
-                strided_synthesis(s, s_there ? lead.stride : rows_of_w, l.ns, d, d_there ? trail.stride : rows_of_w, l.nd,
-                        row(dst, 0), l.n, w, dst.stride, dst.stream, bc);
-                clear_rows(dst, l.n, dst.len);
-                return;
-            }
-            // Both bands are gathered whole first, so the signal can be
+            // A gathered band is gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, w);
             T* d = rows(scratch, 2, w);
-            gather_rows<1>(lead, 0, l.ns, std::array{s});
-            gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
-            block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
+            if (!s_there) gather_rows<1>(lead, 0, l.ns, std::array{s});
+            if (!d_there) gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
+            if (s_there || d_there) {
+                const auto gathered = static_cast<std::ptrdiff_t>(w);  // a gathered band's row step
+                strided_synthesis(s_there ? s_in : s, s_there ? lead.stride : gathered, l.ns, d_there ? d_in : d,
+                                  d_there ? trail.stride : gathered, l.nd, row(dst, 0), l.n, w, dst.stride,
+                                  dst.stream, bc);
+            } else {
+                block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
+            }
             clear_rows(dst, l.n, dst.len);
             return;
         }
