@@ -830,27 +830,37 @@ void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<doub
     // for 0 <= i0 <= m - h these lie inside the bands and go in pairs.
     const std::int64_t t_lo = h - 1, t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
     if (t_hi > t_lo) vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
-    for (std::int64_t t = 0; t < 2 * mm; ++t) {
-        if (t >= t_lo && t < t_hi) {  // the vectorised run: skip it whole
-            t = t_hi - 1;
-            continue;
+    // The first band index of x[t]'s taps (that of its largest tap, N - 1 or
+    // N - 2 by the parity of t + q), before the wrap.
+    auto first_index = [](std::int64_t t) {
+        const std::int64_t k0 = (t + q) % 2 == 1 ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
+        return (t + q - k0) / 2;  // exact: t + q - k0 is even
+    };
+    // Outputs t0 .. t1 - 1 at an edge: the band samples they read, wrapped,
+    // are copied in order into a window, from which each is the same sum as
+    // an interior output. Their first indices grow by one every two outputs,
+    // and an edge has fewer than N outputs, so the window holds N samples.
+    auto edge = [&](std::int64_t t0, std::int64_t t1) {
+        if (t0 >= t1) return;
+        const std::int64_t b = first_index(t0), e = first_index(t1 - 1) + h;
+        std::array<T, N> ws, wd;
+        for (std::int64_t i = b; i < e; ++i) {
+            const std::int64_t j = boundary_detail::periodic_index(i, mm);
+            ws[static_cast<std::size_t>(i - b)] = sp[j];
+            wd[static_cast<std::size_t>(i - b)] = dp[j];
         }
-        // The first (largest) tap of the parity of t + q, and its band index.
-        const std::int64_t k0 = ((t + q) % 2 == 1) ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
-        const std::int64_t i0 = (t + q - k0) / 2;  // exact: t + q - k0 is even
-        if (i0 >= 0 && i0 + h - 1 < mm) {
-            x[t] = k0 == static_cast<std::int64_t>(N) - 1
-                       ? synthesis_sum<N - 1, N / 2>(f.lo, f.hi, sp + i0, dp + i0)
-                       : synthesis_sum<N - 2, N / 2>(f.lo, f.hi, sp + i0, dp + i0);
-            continue;
+        for (std::int64_t t = t0; t < t1; ++t) {
+            const T* sw = ws.data() + (first_index(t) - b);
+            const T* dw = wd.data() + (first_index(t) - b);
+            x[static_cast<std::size_t>(t)] = (t + q) % 2 == 1 ? synthesis_sum<N - 1, N / 2>(f.lo, f.hi, sw, dw)
+                                                              : synthesis_sum<N - 2, N / 2>(f.lo, f.hi, sw, dw);
         }
-        T acc{};
-        for (std::int64_t r = 0; r < h; ++r) {
-            const std::size_t k = static_cast<std::size_t>(k0 - 2 * r);
-            const std::int64_t i = boundary_detail::periodic_index(i0 + r, mm);
-            acc = add(acc, add(mul(f.lo[k], sp[i]), mul(f.hi[k], dp[i])));
-        }
-        x[t] = acc;
+    };
+    if (t_hi > t_lo) {
+        edge(0, t_lo);
+        edge(t_hi, 2 * mm);
+    } else {
+        edge(0, 2 * mm);
     }
 }
 
