@@ -51,11 +51,18 @@ struct ConvPass {
     // ordinary stores go through it (from copies when they are written over
     // their sources).
     ConvLanesFn<T> lanes = nullptr;
-    // The same for synthesis. Streamed lanes stay lane by lane: written to
-    // the scratch a chunk at a time and streamed out after, 256-sample
-    // float64 Daubechies4 lanes on all cores took a tenth longer than each
-    // streamed out as it is made (and a quarter longer in groups of 8 KiB).
+    // The same for synthesis. A chunk of streamed lanes whose results take
+    // at most `staged_synthesis_bytes` goes through it into the scratch and
+    // is streamed out from there; longer ones stay lane by lane, each
+    // streamed out as it is made. (The one-lane forms' edges are sums a
+    // sample or a few at a time: along the 256-sample lanes of
+    // 256x256x256 on all cores, the passes of the transpose of analysis
+    // took a fifth (float32 Daubechies4) to a third (float32 Bior4_4) less
+    // time through the lanes form, and periodic synthesis up to a third
+    // less, float64 0-15% less; 512- to 2048-sample lanes 0-25% less, and
+    // 4096-sample lanes the same either way.)
     ConvSynthesisLanesFn<T> synthesis_lanes = nullptr;
+    static constexpr std::uint64_t staged_synthesis_bytes = 256 * 1024;
     // When set, `block` reading the bands where they lie: in synthesis
     // chunks of the block form, a band whose rows the chunk does not write
     // and whose rows spread over the cache's sets is read in place instead
@@ -262,9 +269,24 @@ struct ConvPass {
         }
         const bool lead_apart = !chunks_overlap(lead, lead.len, dst, dst.len);
         const bool trail_apart = !chunks_overlap(trail, trail.len, dst, dst.len);
+        const bool stream_out = streamed(scratch, dst.lane(0), stream_synthesis_bytes);
         if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
-            dst.stride == 1 && !streamed(scratch, dst.lane(0), stream_synthesis_bytes) &&
-            ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)) {
+            dst.stride == 1 && stream_out && dst.width * l.n * sizeof(T) <= staged_synthesis_bytes) {
+            // Into the front of the first scratch buffer, every lane before
+            // any is written out (so they may be written over their bands).
+            std::array<const T*, N> ss, ds;
+            std::array<T*, N> xs;
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                ss[k] = lead.base + lead.offsets[k];
+                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
+                xs[k] = scratch.set[0].data() + k * l.n;
+            }
+            synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
+            for (std::size_t k = 0; k < dst.width; ++k) write_lane<T>(std::span<const T>(xs[k], l.n), dst.lane(k));
+            return;
+        }
+        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
+            dst.stride == 1 && !stream_out && ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)) {
             // Bands under the lanes written (in place) are read from copies
             // in the scratch.
             std::array<const T*, N> ss, ds;

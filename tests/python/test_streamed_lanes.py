@@ -22,29 +22,40 @@ def bits(a):
     return a.view(np.uint8)
 
 
-def source(f, w, shape, dtype, seed):
+def source(f, w, shape, dtype, seed, level=2):
     """The signal of shape `shape`, or for a contracting function its coefficients."""
     x = random(shape, dtype, seed)
-    return m.dwt(w, x, level=2, axes=(1,)) if f in CONTRACTING else x
+    return m.dwt(w, x, level=level, axes=(1,)) if f in CONTRACTING else x
 
 
-def call(f, w, x, rows):
+def call(f, w, x, rows, level=2):
     if f in CONTRACTING:
-        return f(w, x, (rows, COLS), level=2, axes=(1,))
-    return f(w, x, level=2, axes=(1,))
+        return f(w, x, (rows, COLS), level=level, axes=(1,))
+    return f(w, x, level=level, axes=(1,))
+
+
+def check_large_against_small(f, w, dtype, level):
+    rows = CHUNKS * -(-(17 << 20) // (CHUNKS * COLS * np.dtype(dtype).itemsize))
+    x = source(f, w, (rows, COLS), dtype, 41, level)
+    whole = call(f, w, x, rows, level)
+    assert whole.nbytes >= 16 << 20
+    step = rows // CHUNKS
+    parts = [call(f, w, x[i:i + step], step, level) for i in range(0, rows, step)]
+    np.testing.assert_array_equal(bits(whole), bits(np.concatenate(parts)))
 
 
 @pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex128], ids=lambda d: np.dtype(d).name)
 @pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
 def test_large_passes_give_the_bits_of_small_ones(f, dtype):
-    w = W.Daubechies4
-    rows = CHUNKS * -(-(17 << 20) // (CHUNKS * COLS * np.dtype(dtype).itemsize))
-    x = source(f, w, (rows, COLS), dtype, 41)
-    whole = call(f, w, x, rows)
-    assert whole.nbytes >= 16 << 20
-    step = rows // CHUNKS
-    parts = [call(f, w, x[i:i + step], step) for i in range(0, rows, step)]
-    np.testing.assert_array_equal(bits(whole), bits(np.concatenate(parts)))
+    check_large_against_small(f, W.Daubechies4, dtype, 2)
+
+
+# At one level the synthesis of a same-shape inverse reads the input and
+# writes the output: its one pass streams its lanes out.
+@pytest.mark.parametrize("dtype", [np.float32, np.complex128], ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("f", [m.idwt_per, m.dwt_per_adj, m.ilwt, m.lwt_adj], ids=lambda f: f.__name__)
+def test_large_one_level_inverses_give_the_bits_of_small_ones(f, dtype):
+    check_large_against_small(f, W.Bior4_4, dtype, 1)
 
 
 @pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
