@@ -270,36 +270,28 @@ struct ConvPass {
         const bool lead_apart = !chunks_overlap(lead, lead.len, dst, dst.len);
         const bool trail_apart = !chunks_overlap(trail, trail.len, dst, dst.len);
         const bool stream_out = streamed(scratch, dst.lane(0), stream_synthesis_bytes);
+        // Lanes streamed out are staged in the front of the first scratch
+        // buffer, every lane made before any is written (so they may be
+        // written over their bands); lanes written in place read the bands
+        // under them from copies in the scratch.
+        const bool staged = stream_out && dst.width * l.n * sizeof(T) <= staged_synthesis_bytes;
         if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
-            dst.stride == 1 && stream_out && dst.width * l.n * sizeof(T) <= staged_synthesis_bytes) {
-            // Into the front of the first scratch buffer, every lane before
-            // any is written out (so they may be written over their bands).
-            std::array<const T*, N> ss, ds;
-            std::array<T*, N> xs;
-            for (std::size_t k = 0; k < dst.width; ++k) {
-                ss[k] = lead.base + lead.offsets[k];
-                ds[k] = trail.base + trail.offsets[k] + (trail.len - l.nd);
-                xs[k] = scratch.set[0].data() + k * l.n;
-            }
-            synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
-            for (std::size_t k = 0; k < dst.width; ++k) write_lane<T>(std::span<const T>(xs[k], l.n), dst.lane(k));
-            return;
-        }
-        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
-            dst.stride == 1 && !stream_out && ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)) {
-            // Bands under the lanes written (in place) are read from copies
-            // in the scratch.
+            dst.stride == 1 &&
+            (staged || (!stream_out && ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)))) {
             std::array<const T*, N> ss, ds;
             std::array<T*, N> xs;
             for (std::size_t k = 0; k < dst.width; ++k) {
                 ss[k] = read_from(lead.base + lead.offsets[k], l.ns,
-                                  lead_apart ? nullptr : scratch.set[1].data() + k * l.ns);
+                                  staged || lead_apart ? nullptr : scratch.set[1].data() + k * l.ns);
                 ds[k] = read_from(trail.base + trail.offsets[k] + (trail.len - l.nd), l.nd,
-                                  trail_apart ? nullptr : scratch.set[2].data() + k * l.nd);
-                xs[k] = dst.base + dst.offsets[k];
+                                  staged || trail_apart ? nullptr : scratch.set[2].data() + k * l.nd);
+                xs[k] = staged ? scratch.set[0].data() + k * l.n : dst.base + dst.offsets[k];
             }
             synthesis_lanes(ss.data(), ds.data(), xs.data(), dst.width, l.n, bc);
-            for (std::size_t k = 0; k < dst.width; ++k) std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                if (staged) write_lane<T>(std::span<const T>(xs[k], l.n), dst.lane(k));
+                else std::fill(xs[k] + l.n, xs[k] + dst.len, T{});
+            }
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
