@@ -719,7 +719,8 @@ struct Inverse {
         with_rows<C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 if constexpr (apart)
-                    for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i) prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
+                    for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
+                        prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
                 for (std::uint64_t j = 0; j < n; ++j) {
                     prefetch_ahead<S>(xc, j, n, op, w, far);
                     const std::uint64_t i0 = (j + 1 - p) / 2;
@@ -913,8 +914,8 @@ struct AdjointForward {
                 auto prefetch = [&](std::int64_t j) __attribute__((always_inline)) {
                     prefetch_ahead<S>(xc, j, nx, op, w, far);
                     if constexpr (apart)
-                        prefetch_band_rows(sc, ss, dc, ds, j / 2 + static_cast<std::int64_t>(N / 2) + PREFETCH_BAND_ROWS,
-                                           band_rows, w);
+                        prefetch_band_rows(sc, ss, dc, ds,
+                                           j / 2 + static_cast<std::int64_t>(N / 2) + PREFETCH_BAND_ROWS, band_rows, w);
                 };
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < static_cast<std::int64_t>(N / 2) + PREFETCH_BAND_ROWS; ++i)
@@ -1144,21 +1145,11 @@ void run_body(A&&... a) {
 // checks, the block's row counts and the body's vector width B (16 or 32;
 // 32 only when simd_level() is Avx2Fma).
 
-template <std::size_t B, std::size_t N, class T, class Ext>
-void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
-                       std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
-                       std::ptrdiff_t pitch, bool large, const Ext& ext, const std::source_location& loc) {
-    kernel_detail::check_width<N>();
-    kernel_detail::check_bands(ns, nd, n, N, loc);
-    const T* none = nullptr;
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, x, none, std::ptrdiff_t(0), n, s, d, ns,
-                                                     lanes, pitch, large, ext);
-}
-
-// The same reading the signal where it lies: row i at xa + i x_step
-// (elements, either sign), none of it written by the operation; `rows` is
-// a position-major buffer for the block's rows as dwt_forward_block's x,
-// only rows near either end of which are used.
+// Non-periodic analysis of a block reading the signal where it lies: row i
+// at xa + i x_step (elements, either sign), none of it written by the
+// operation; `rows` is a position-major buffer for the block's rows as the
+// block form's x, only rows near either end of which are used. With xa
+// null, `rows` holds the whole signal (the block form).
 template <std::size_t B, std::size_t N, class T, class Ext>
 void dwt_forward_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* xa,
                          std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s, std::uint64_t ns, T* d,
@@ -1168,6 +1159,14 @@ void dwt_forward_strided(const std::array<double, N>& lowpass, const std::array<
     kernel_detail::check_bands(ns, nd, n, N, loc);
     block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, rows, xa, x_step, n, s, d, ns, lanes, pitch,
                                                      large, ext);
+}
+
+template <std::size_t B, std::size_t N, class T, class Ext>
+void dwt_forward_block(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, T* x,
+                       std::uint64_t n, T* s, std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                       std::ptrdiff_t pitch, bool large, const Ext& ext, const std::source_location& loc) {
+    dwt_forward_strided<B, N, T>(lowpass, highpass, static_cast<const T*>(nullptr), 0, x, n, s, ns, d, nd, lanes,
+                                 pitch, large, ext, loc);
 }
 
 // The lanes form of dwt_forward (ForwardLanes): `lanes` contiguous lanes of

@@ -850,8 +850,9 @@ void dwt_per_inverse(const std::array<double, N>& lowpass, const std::array<doub
             wd[static_cast<std::size_t>(i - b)] = dp[j];
         }
         for (std::int64_t t = t0; t < t1; ++t) {
-            const T* sw = ws.data() + (first_index(t) - b);
-            const T* dw = wd.data() + (first_index(t) - b);
+            const std::int64_t at = first_index(t) - b;
+            const T* sw = ws.data() + at;
+            const T* dw = wd.data() + at;
             x[static_cast<std::size_t>(t)] = (t + q) % 2 == 1 ? synthesis_sum<N - 1, N / 2>(f.lo, f.hi, sw, dw)
                                                               : synthesis_sum<N - 2, N / 2>(f.lo, f.hi, sw, dw);
         }

@@ -172,8 +172,7 @@ struct ConvPass {
             const std::size_t w = dst.width;
             T* x = rows(scratch, 0, w);
             const S* x_in = row(src, 0);
-            if (strided_analysis != nullptr && rows_spread_over_sets(src.stride, sizeof(T)) &&
-                !rows_overlap(x_in, src.stride, l.n, dst)) {
+            if (strided_analysis != nullptr && reads_in_place(x_in, src.stride, l.n, dst)) {
                 strided_analysis(x_in, src.stride, x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w,
                                  dst.stride, dst.stream, bc);
             } else {
@@ -230,10 +229,8 @@ struct ConvPass {
             // A band is read where it lies when its rows spread over the
             // cache's sets and the pass does not write them; the other is
             // gathered.
-            const bool s_there = strided_synthesis != nullptr && rows_spread_over_sets(lead.stride, sizeof(T)) &&
-                                 !rows_overlap(s_in, lead.stride, l.ns, dst);
-            const bool d_there = strided_synthesis != nullptr && rows_spread_over_sets(trail.stride, sizeof(T)) &&
-                                 !rows_overlap(d_in, trail.stride, l.nd, dst);
+            const bool s_there = strided_synthesis != nullptr && reads_in_place(s_in, lead.stride, l.ns, dst);
+            const bool d_there = strided_synthesis != nullptr && reads_in_place(d_in, trail.stride, l.nd, dst);
             // A gathered band is gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, w);
@@ -355,6 +352,14 @@ private:
     // for the limit of its direction.
     static bool streamed(const Scratch& scratch, const Lane<T>& lane, std::uint64_t min_bytes) {
         return lane.stream && scratch.many_workers && lane.len * sizeof(T) >= min_bytes;
+    }
+
+    // Whether a strided form reads the `count` rows from `first`, `stride`
+    // elements apart, of a chunk as wide as `dst` where they lie: they spread
+    // over the cache's sets and the chunk does not write them.
+    template <std::size_t N>
+    static bool reads_in_place(const T* first, std::int64_t stride, std::uint64_t count, const LaneChunk<T, N>& dst) {
+        return rows_spread_over_sets(stride, sizeof(T)) && !rows_overlap(first, stride, count, dst);
     }
 
     // Whether `count` rows from `first`, `stride` elements apart, of a chunk
