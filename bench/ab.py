@@ -18,9 +18,9 @@ taskset to see how a call scales with the cores it may use.
 """
 import argparse
 import glob
-import importlib.machinery
-import importlib.util
+import importlib
 import os
+import sys
 import time
 
 import numpy as np
@@ -32,16 +32,20 @@ READS_COEFFICIENTS = {"idwt", "dwt_adj", "idwt_per", "dwt_per_adj", "ilwt", "lwt
 
 
 def load(folder):
-    """The module built in `folder`, as a module object of its own."""
-    found = glob.glob(os.path.join(folder, "python", "_vorl_ext*.so")) + glob.glob(
-        os.path.join(folder, "_vorl_ext*.so"))
-    if not found:
+    """The module built in `folder`, as a module object of its own: each build
+    is imported from its own folder, and dropped from the import cache again so
+    that the next folder's build is imported afresh."""
+    places = [os.path.join(folder, "python"), folder]
+    place = next((p for p in places if glob.glob(os.path.join(p, "_vorl_ext*.so"))), None)
+    if place is None:
         raise SystemExit(f"no _vorl_ext*.so in {folder} or {folder}/python")
-    loader = importlib.machinery.ExtensionFileLoader("_vorl_ext", found[0])
-    spec = importlib.util.spec_from_file_location("_vorl_ext", found[0], loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
+    sys.path.insert(0, place)
+    importlib.invalidate_caches()
+    try:
+        return importlib.import_module("_vorl_ext")
+    finally:
+        sys.path.pop(0)
+        sys.modules.pop("_vorl_ext", None)
 
 
 def forward_of(op):
