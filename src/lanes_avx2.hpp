@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "prefetch.hpp"
+#include "real.hpp"
 #include "simd.hpp"
 
 namespace vorl::lanes_detail {
@@ -106,6 +107,33 @@ VORL_AVX2_FN inline std::size_t copy_avx2(const unsigned char* s, unsigned char*
     }
     return at;
 }
+// d[m] = s[m] * k for the components of the whole 64-byte pieces of the
+// `count` components at s, front to back; returns how many it moved.
+template <class R>
+VORL_AVX2_FN std::size_t scale_copy_avx2(const R* s, R* d, std::size_t count, R k) {
+    constexpr std::size_t PER = 32 / sizeof(R);  // components per vector
+    const bool ahead = prefetches_run(count * sizeof(R));
+    std::size_t m = 0;
+    if constexpr (sizeof(R) == 4) {
+        const __m256 kv = _mm256_set1_ps(k);
+        for (; m + 2 * PER <= count; m += 2 * PER) {
+            if (ahead) prefetch_ahead(s + m);
+            const __m256 a = _mm256_loadu_ps(s + m), b = _mm256_loadu_ps(s + m + PER);
+            _mm256_storeu_ps(d + m, _mm256_mul_ps(a, kv));
+            _mm256_storeu_ps(d + m + PER, _mm256_mul_ps(b, kv));
+        }
+    } else {
+        const __m256d kv = _mm256_set1_pd(k);
+        for (; m + 2 * PER <= count; m += 2 * PER) {
+            if (ahead) prefetch_ahead(s + m);
+            const __m256d a = _mm256_loadu_pd(s + m), b = _mm256_loadu_pd(s + m + PER);
+            _mm256_storeu_pd(d + m, _mm256_mul_pd(a, kv));
+            _mm256_storeu_pd(d + m + PER, _mm256_mul_pd(b, kv));
+        }
+    }
+    return m;
+}
+
 inline std::size_t copy_base(const unsigned char* s, unsigned char* d, std::size_t bytes) {
     std::size_t at = 0;
     for (; at + 64 <= bytes; at += 64) {
@@ -213,6 +241,27 @@ void copy_run(const T* src, std::size_t n, T* dst) {
     const std::size_t at =
         process_body() == Body::Avx2 ? lanes_detail::copy_avx2(s, d, bytes) : lanes_detail::copy_base(s, d, bytes);
     std::memmove(d + at, s + at, bytes - at);
+}
+
+// The element x with each of its components times k (a complex element's
+// two parts each multiplied on their own).
+template <class T>
+inline T times(const T& x, real_t<T> k) {
+    if constexpr (std::is_same_v<T, real_t<T>>) return x * k;
+    else return T(x.real() * k, x.imag() * k);
+}
+
+// dst[m] = times(src[m], k) for m < n, front to back (dst may be src).
+template <class T>
+void scale_run(const T* src, std::size_t n, real_t<T> k, T* dst) {
+    using R = real_t<T>;
+    constexpr std::size_t C = sizeof(T) / sizeof(R);
+    const auto* s = reinterpret_cast<const R*>(src);
+    auto* d = reinterpret_cast<R*>(dst);
+    std::size_t m = 0;
+    if constexpr (std::is_same_v<R, float> || std::is_same_v<R, double>)
+        if (process_body() == Body::Avx2) m = lanes_detail::scale_copy_avx2<R>(s, d, C * n, k);
+    for (; m < C * n; ++m) d[m] = s[m] * k;
 }
 
 namespace lanes_detail {

@@ -8,6 +8,7 @@
 
 #include "boundarys.hpp"
 #include "lwt/scheme.hpp"
+#include "real.hpp"
 
 namespace vorl::lwt {
 
@@ -17,6 +18,18 @@ enum class Direction : unsigned char { Forward, Inverse, AdjointForward, Adjoint
 // forward, inverse, adjoint_forward and adjoint_inverse all have this shape.
 template <class T>
 using LiftingFn = void (*)(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc);
+
+// An operation on one lane without its final or initial scaling, for passes
+// that scale the two bands while moving them: the steps, the factors of the
+// evens and of the odds, and whether the operation scales before its steps
+// (else after them). A null `fn`: the pass has only the whole operation.
+template <class T>
+struct LaneSteps {
+    LiftingFn<T> fn = nullptr;
+    real_t<T> evens{1};
+    real_t<T> odds{1};
+    bool scales_first = false;
+};
 
 // The same operation on a block of `lanes` lanes of equal length at once:
 // `evens` holds n_evens rows and `odds` n_odds rows of `lanes` samples each

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -154,6 +155,37 @@ inline void stream_row(void* dst, const void* src, std::size_t bytes) {
         [&](std::size_t at, std::size_t count) { std::memcpy(d + at, s + at, count); });
 }
 
+// dst[m] = times(src[m], k) for m < n, as stream_row. dst and src are
+// aligned to their components, so that the 16-byte pieces hold whole ones.
+template <class T>
+inline void stream_scaled_row(T* dst, const T* src, std::size_t n, real_t<T> k) {
+    using R = real_t<T>;
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    utils_detail::stream_lines(
+        d, n * sizeof(T),
+        [&](std::size_t at) {
+            if constexpr (std::is_same_v<R, float>) {
+                return _mm_castps_si128(
+                    _mm_mul_ps(_mm_loadu_ps(reinterpret_cast<const float*>(s + at)), _mm_set1_ps(k)));
+            } else if constexpr (std::is_same_v<R, double>) {
+                return _mm_castpd_si128(
+                    _mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(s + at)), _mm_set1_pd(k)));
+            } else {
+                R v[16 / sizeof(R)];
+                std::memcpy(v, s + at, 16);
+                for (R& x : v) x = x * k;
+                __m128i r;
+                std::memcpy(&r, v, 16);
+                return r;
+            }
+        },
+        [&](std::size_t at, std::size_t count) {
+            for (std::size_t q = 0; q < count; q += sizeof(R))
+                *reinterpret_cast<R*>(d + at + q) = *reinterpret_cast<const R*>(s + at + q) * k;
+        });
+}
+
 // dst[0, bytes) = zero bytes (+0.0 of every element type), as stream_row.
 // The partial lines are copied from zeros rather than set with memset, whose
 // short forms store a whole masked line from their start (see stream_lines).
@@ -165,47 +197,69 @@ inline void stream_zero(void* dst, std::size_t bytes) {
         [&](std::size_t at, std::size_t count) { std::memcpy(d + at, zeros, count); });
 }
 
-// lane[0, len) = [in | zeros], `in` at its start: contiguous lanes of a large
-// pass (lane.stream) with streaming stores.
+// The factors two bands are scaled by as they move (each component of each
+// element multiplied by its band's factor); moves given none copy.
 template <class T>
-void put_contiguous(const Lane<T>& lane, std::span<const T> in, std::uint64_t len) {
+struct BandFactors {
+    real_t<T> first;
+    real_t<T> second;
+};
+
+// lane[0, len) = [in (times k) | zeros], `in` at its start: contiguous lanes
+// of a large pass (lane.stream) with streaming stores.
+template <class T>
+void put_contiguous(const Lane<T>& lane, std::span<const T> in, std::uint64_t len,
+                    std::optional<real_t<T>> k = {}) {
     if (lane.stream) {
-        stream_row(lane.ptr, in.data(), in.size() * sizeof(T));
+        if (k) stream_scaled_row(lane.ptr, in.data(), in.size(), *k);
+        else stream_row(lane.ptr, in.data(), in.size() * sizeof(T));
         stream_zero(lane.ptr + in.size(), (len - in.size()) * sizeof(T));
         return;
     }
-    copy_run(in.data(), in.size(), lane.ptr);
+    if (k) scale_run(in.data(), in.size(), *k, lane.ptr);
+    else copy_run(in.data(), in.size(), lane.ptr);
     std::fill(lane.ptr + in.size(), lane.ptr + len, T{});
 }
 
-// lane = [first | zeros | second]
+// lane = [first | zeros | second], each band times its factor if given.
 template <class T>
-void slice_stack(std::span<const T> first, std::span<const T> second, const Lane<T>& lane) {
+void slice_stack(std::span<const T> first, std::span<const T> second, const Lane<T>& lane,
+                 std::type_identity_t<std::optional<BandFactors<T>>> k = {}) {
     const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
     if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
+    using R = real_t<T>;
+    const std::optional<R> kf = k ? std::optional<R>(k->first) : std::nullopt;
+    const std::optional<R> ks = k ? std::optional<R>(k->second) : std::nullopt;
     if (lane.stride == 1) {
-        put_contiguous(lane, first, n - ns);
-        put_contiguous(Lane<T>{lane.ptr + (n - ns), ns, 1, lane.stream}, second, ns);
+        put_contiguous(lane, first, n - ns, kf);
+        put_contiguous(Lane<T>{lane.ptr + (n - ns), ns, 1, lane.stream}, second, ns, ks);
         return;
     }
-    for (std::uint64_t k = 0; k < nf; ++k) lane[k] = first[k];
-    for (std::uint64_t k = nf; k < n - ns; ++k) lane[k] = T{};
-    for (std::uint64_t k = 0; k < ns; ++k) lane[n - ns + k] = second[k];
+    for (std::uint64_t m = 0; m < nf; ++m) lane[m] = kf ? times(first[m], *kf) : first[m];
+    for (std::uint64_t m = nf; m < n - ns; ++m) lane[m] = T{};
+    for (std::uint64_t m = 0; m < ns; ++m) lane[n - ns + m] = ks ? times(second[m], *ks) : second[m];
 }
 
 // first = lead[0..nf), second = trail[n-ns..n) with n = trail.len: the two
-// bands of a lane, which may be read from two different lanes.
+// bands of a lane, which may be read from two different lanes; each band
+// times its factor if given.
 template <class T, class L, class H>
-void slice_unstack(const Lane<L>& lead, const Lane<H>& trail, std::span<T> first, std::span<T> second) {
+void slice_unstack(const Lane<L>& lead, const Lane<H>& trail, std::span<T> first, std::span<T> second,
+                   std::type_identity_t<std::optional<BandFactors<T>>> k = {}) {
     const std::uint64_t nf = first.size(), ns = second.size(), n = trail.len;
     if (lead.len < nf || n < ns)
         VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
-    if (lead.stride == 1) copy_run<T>(lead.ptr, nf, first.data());
-    else
-        for (std::uint64_t k = 0; k < nf; ++k) first[k] = lead[k];
-    if (trail.stride == 1) copy_run<T>(trail.ptr + (n - ns), ns, second.data());
-    else
-        for (std::uint64_t k = 0; k < ns; ++k) second[k] = trail[n - ns + k];
+    auto band = [](const auto& lane, std::uint64_t at, std::span<T> out, std::optional<real_t<T>> f) {
+        const std::uint64_t len = out.size();
+        if (lane.stride == 1) {
+            if (f) scale_run<T>(lane.ptr + at, len, *f, out.data());
+            else copy_run<T>(lane.ptr + at, len, out.data());
+        } else {
+            for (std::uint64_t m = 0; m < len; ++m) out[m] = f ? times<T>(lane[at + m], *f) : T(lane[at + m]);
+        }
+    };
+    band(lead, 0, first, k ? std::optional<real_t<T>>(k->first) : std::nullopt);
+    band(trail, n - ns, second, k ? std::optional<real_t<T>>(k->second) : std::nullopt);
 }
 
 // first = lane[0..nf), second = lane[n-ns..n)

@@ -17,7 +17,10 @@ template <class T>
 lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
     auto t = record_from<lwt::WaveletTransform<T>>(lwt::lwt_dispatch<T>(), w);
     t.bc = bc;
-    for (std::size_t d = 0; d < t.block.size(); ++d) t.block[d] = lwt::lwt_dispatch<T>().block[d][index_of(w)];
+    for (std::size_t d = 0; d < t.block.size(); ++d) {
+        t.block[d] = lwt::lwt_dispatch<T>().block[d][index_of(w)];
+        t.steps[d] = lwt::lwt_dispatch<T>().steps[d][index_of(w)];
+    }
     return t;
 }
 

@@ -18,6 +18,8 @@ struct LwtDispatch {
     // The block forms, in Direction order (forward, inverse, adjoint_forward,
     // adjoint_inverse).
     std::array<std::array<LiftingBlockFn<T>, WAVELET_COUNT>, 4> block;
+    // The four operations without their scaling, in Direction order.
+    std::array<std::array<LaneSteps<T>, WAVELET_COUNT>, 4> steps;
 };
 
 // Defined for float, double, std::complex<float>, std::complex<double>.

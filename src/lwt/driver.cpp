@@ -23,6 +23,11 @@ struct LiftingPass {
     LiftingFn<T> op;
     LiftingBlockFn<T> block;  // null: every lane on its own
     const BoundaryCondition& bc;
+    // The operation without its scaling (null fn: none), which a lane then
+    // takes as its bands move: an analysis scales as it stacks the bands, a
+    // synthesis as it takes them from the lane, each where the operation
+    // itself would.
+    LaneSteps<T> steps{};
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
     // chunk moves are whole cache lines.
@@ -96,6 +101,11 @@ private:
     template <class S>
     void analysis_lane(std::span<T> evens, std::span<T> odds, const Lane<S>& src, const Lane<T>& dst) const {
         slice_deinterleave(src, evens, odds);
+        if (steps.fn != nullptr && !steps.scales_first) {
+            steps.fn(evens, odds, bc);
+            slice_stack<T>(evens, odds, dst, BandFactors<T>{steps.evens, steps.odds});
+            return;
+        }
         op(evens, odds, bc);
         slice_stack<T>(evens, odds, dst);
     }
@@ -103,8 +113,13 @@ private:
     template <class L, class H>
     void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
-        slice_unstack(lead, trail, evens, odds);
-        op(evens, odds, bc);
+        if (steps.fn != nullptr && steps.scales_first) {
+            slice_unstack(lead, trail, evens, odds, BandFactors<T>{steps.evens, steps.odds});
+            steps.fn(evens, odds, bc);
+        } else {
+            slice_unstack(lead, trail, evens, odds);
+            op(evens, odds, bc);
+        }
         slice_interleave<T>(evens, odds, lane);
     }
 };
@@ -112,7 +127,7 @@ private:
 // The pass of direction D of a record.
 template <class T>
 LiftingPass<T> lifting_pass(const WaveletTransform<T>& t, LiftingFn<T> op, Direction d) {
-    return {op, t.block[static_cast<int>(d)], t.bc};
+    return {op, t.block[static_cast<int>(d)], t.bc, t.steps[static_cast<int>(d)]};
 }
 
 }  // namespace

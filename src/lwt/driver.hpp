@@ -25,6 +25,10 @@ struct WaveletTransform {
     // inverse, adjoint_forward, adjoint_inverse); a null entry makes the
     // passes transform lanes one by one.
     std::array<LiftingBlockFn<T>, 4> block{};
+    // The four operations without their scaling, in Direction order; the
+    // passes then scale the bands as they move them. Null entries: the
+    // passes run the whole operations above.
+    std::array<LaneSteps<T>, 4> steps{};
 };
 
 // `axes` are normalised (each < ndim) and deduplicated by the caller; level 0

@@ -387,13 +387,36 @@ struct Engine {
                       const BoundaryCondition& bc) {
         constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
         engine_detail::check_lengths(n_s, n_d);
-        if constexpr (rule.reversed()) scale_bands<B, rule.negate>(evens, n_s, odds, n_d, lanes);
+        if constexpr (rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
+        steps<D, B>(evens, n_s, odds, n_d, lanes, bc);
+        if constexpr (!rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
+    }
+
+    // The steps of direction D through body B, in its order, without the
+    // scaling (which a caller moving the bands anyway can apply as it moves
+    // them: the same multiplications, so the same bits).
+    template <Direction D, Body B>
+    static void steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
+                      const BoundaryCondition& bc) {
+        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
+        engine_detail::check_lengths(n_s, n_d);
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (engine_detail::run_step<T, B, Scheme::steps[rule.reversed() ? NSTEPS - 1 - I : I], rule.negate,
                                      rule.transpose>(evens, n_s, odds, n_d, lanes, bc),
              ...);
         }(std::make_index_sequence<NSTEPS>{});
-        if constexpr (!rule.reversed()) scale_bands<B, rule.negate>(evens, n_s, odds, n_d, lanes);
+    }
+
+    // Direction D on one lane without its scaling, with the factors it scales
+    // the evens and the odds by and whether it scales before its steps.
+    template <Direction D>
+    static void lane_steps(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
+        with_body([&]<Body B>() { steps<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc); });
+    }
+    template <Direction D>
+    static constexpr LaneSteps<T> lane_steps_of() {
+        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
+        return {&lane_steps<D>, evens_factor<D>(), odds_factor<D>(), rule.reversed()};
     }
 
     // Direction D on a block through the body of the process SIMD level.
@@ -430,12 +453,18 @@ struct Engine {
     }
 
 private:
-    // Evens times K_s and odds times K_d; exchanged when the direction negates.
-    template <Body B, bool Exchange>
+    // Direction D scales the evens by K_s and the odds by K_d, exchanged when
+    // it negates.
+    template <Direction D>
+    static constexpr R evens_factor() { return DIRECTION_RULES[static_cast<int>(D)].negate ? K_d : K_s; }
+    template <Direction D>
+    static constexpr R odds_factor() { return DIRECTION_RULES[static_cast<int>(D)].negate ? K_s : K_d; }
+
+    template <Body B, Direction D>
     static void scale_bands(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes) {
         constexpr std::size_t C = engine_detail::components_v<T>;
-        engine_detail::scale<B, R>(engine_detail::comp(evens), C * lanes * n_s, Exchange ? K_d : K_s);
-        engine_detail::scale<B, R>(engine_detail::comp(odds), C * lanes * n_d, Exchange ? K_s : K_d);
+        engine_detail::scale<B, R>(engine_detail::comp(evens), C * lanes * n_s, evens_factor<D>());
+        engine_detail::scale<B, R>(engine_detail::comp(odds), C * lanes * n_d, odds_factor<D>());
     }
 };
 

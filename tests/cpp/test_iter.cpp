@@ -328,7 +328,7 @@ TEST(Slices, CopyRunEveryLengthAndOffset) {
 
 // Lanes of a large pass go out with streaming stores where they fill whole
 // cache lines, the partial lines with ordinary ones: every writer of a
-// contiguous lane leaves the same bits, and touches nothing else, whatever
+// contiguous lane (a stack scaling its bands too) leaves the same bits, and touches nothing else, whatever
 // the lane's offset from a cache line and its length.
 TEST(Slices, StreamedLanesMatchOrdinaryStores) {
     auto check = [&]<class T>(T) {
@@ -354,11 +354,46 @@ TEST(Slices, StreamedLanesMatchOrdinaryStores) {
                 const std::size_t nf = n / 3, ns = n / 4;
                 same([&](const Lane<T>& l) { slice_stack<T>(std::span(e).first(nf), std::span(o).first(ns), l); },
                      "stack", shift, n);
+                same([&](const Lane<T>& l) {
+                    slice_stack<T>(std::span(e).first(nf), std::span(o).first(ns), l, BandFactors<T>{0.7f, -1.3f});
+                }, "scaled stack", shift, n);
+                for (std::size_t m = 0; m < nf; ++m) ASSERT_EQ(at(b, shift)[m], times(e[m], real_t<T>(0.7f)));
+                for (std::size_t m = 0; m < ns; ++m)
+                    ASSERT_EQ(at(b, shift)[n - ns + m], times(o[m], real_t<T>(-1.3f)));
                 same([&](const Lane<T>& l) { slice_interleave<T>(std::span(e).first(n - n / 2), std::span(o).first(n / 2), l); },
                      "interleave", shift, n);
                 same([&](const Lane<T>& l) { write_lane<T>(std::span(e).first(nf), l); }, "write", shift, n);
             }
         _mm_sfence();
+    };
+    check(float{});
+    check(double{});
+    check(std::complex<float>{});
+    check(std::complex<double>{});
+}
+
+// Bands taken from a lane and scaled on the way (the vector body's whole
+// pieces and the rest; contiguous and strided lanes) hold each component's
+// product with its band's factor.
+TEST(Slices, ScaledUnstackHoldsTheProducts) {
+    auto check = [&]<class T>(T) {
+        using R = real_t<T>;
+        std::vector<T> mem(2 * 90);
+        for (std::size_t i = 0; i < mem.size(); ++i) {
+            const R x = R(0.1) * R(i) - R(3);
+            if constexpr (std::is_same_v<T, R>) mem[i] = x;
+            else mem[i] = T(x, R(1) - x);
+        }
+        for (std::int64_t stride : {1, 2, -1})
+            for (std::uint64_t n : {1u, 17u, 40u, 89u}) {
+                T* start = stride < 0 ? mem.data() + n - 1 : mem.data();
+                const Lane<T> lane{start, n, stride};
+                const std::uint64_t nf = n - n / 2, ns = n / 2;
+                std::vector<T> f(nf), g(ns);
+                slice_unstack<T, T, T>(lane, lane, f, g, BandFactors<T>{R(0.7), R(-1.3)});
+                for (std::uint64_t m = 0; m < nf; ++m) ASSERT_EQ(f[m], times(lane[m], R(0.7))) << stride << " " << n;
+                for (std::uint64_t m = 0; m < ns; ++m) ASSERT_EQ(g[m], times(lane[n - ns + m], R(-1.3)));
+            }
     };
     check(float{});
     check(double{});

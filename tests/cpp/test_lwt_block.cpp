@@ -64,7 +64,9 @@ std::vector<T> run_driver(const WaveletTransform<T>& t, Direction d, const Array
 
 }  // namespace
 
-// The driver gives the same bits with the block forms as lane by lane, on
+// The driver gives the same bits with the block forms as lane by lane, and
+// with lanes that scale their bands as they move them as with the whole
+// operations, on
 // arrays whose strided axes have whole chunks of adjacent lanes, narrower
 // first pieces that bring the rest to a cache line, rows of lanes narrower
 // than a chunk and remainder lanes; C and F order, every direction, all
@@ -78,6 +80,11 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
                                      dispatch.inverse[k], 4, BC::Smooth};
         WaveletTransform<T> blocks = lanewise;
         for (std::size_t d = 0; d < 4; ++d) blocks.block[d] = dispatch.block[d][k];
+        // Lanes moved one by one scale their bands as they move them.
+        WaveletTransform<T> scaled = lanewise;
+        for (std::size_t d = 0; d < 4; ++d) scaled.steps[d] = dispatch.steps[d][k];
+        WaveletTransform<T> both = blocks;
+        both.steps = scaled.steps;
         const std::vector<std::vector<std::uint64_t>> shapes = {{37, 64}, {19, 45, 70}, {70, 9}, {5, 3, 130}};
         for (const auto& shape : shapes) {
             std::size_t size = 1;
@@ -98,10 +105,13 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
                     for (Direction d : ALL_DIRECTIONS)
                         for (std::uint64_t level : {1, 2, 0}) {
                             const auto want = run_driver(lanewise, d, in, mem, out, axes, level);
-                            const auto got = run_driver(blocks, d, in, mem, out, axes, level);
-                            ASSERT_TRUE(bits_equal(got, want))
-                                << "shape " << shape.size() << "-d " << shape[0] << " direction " << int(d)
-                                << " level " << level << (fortran ? " F" : " C") << " shift " << shift;
+                            for (const auto* t : {&blocks, &scaled, &both}) {
+                                const auto got = run_driver(*t, d, in, mem, out, axes, level);
+                                ASSERT_TRUE(bits_equal(got, want))
+                                    << "shape " << shape.size() << "-d " << shape[0] << " direction " << int(d)
+                                    << " level " << level << (fortran ? " F" : " C") << " shift " << shift
+                                    << " record " << (t == &blocks ? "blocks" : t == &scaled ? "scaled" : "both");
+                            }
                         }
                 }
         }
