@@ -191,8 +191,12 @@ inline void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, con
                             BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
+    // The running value stays in registers: the source band never overlaps
+    // the target band.
     for (std::uint64_t i = i0; i < i1; ++i) {
         R* tc = comp(&t[i]);
+        R acc[C];
+        for (int q = 0; q < C; ++q) acc[q] = tc[q];
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
             constexpr R c = static_cast<R>(E.taps[K].coeff);
@@ -203,8 +207,9 @@ inline void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, con
             else if (!extended_sample<T>(bc, u, n_u, j, v))
                 return;
             const R* vc = comp(&v);
-            for (int q = 0; q < C; ++q) tc[q] = engine_detail::tap_unfused<R, c>(tc[q], vc[q]);
+            for (int q = 0; q < C; ++q) acc[q] = engine_detail::tap_unfused<R, c>(acc[q], vc[q]);
         });
+        for (int q = 0; q < C; ++q) tc[q] = acc[q];
     }
 }
 
@@ -216,14 +221,17 @@ inline void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1, const
     constexpr int C = components_v<T>;
     for (std::uint64_t j = j0; j < j1; ++j) {
         R* tc = comp(&t[j]);
+        R acc[C];
+        for (int q = 0; q < C; ++q) acc[q] = tc[q];
         static_for<E.ntaps>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
             constexpr R c = static_cast<R>(E.taps[K].coeff);
             const std::int64_t idx = std::int64_t(j) + E.taps[K].offset;
             if (idx < 0 || std::uint64_t(idx) >= n_u) return;
             const R* vc = comp(&u[idx]);
-            for (int q = 0; q < C; ++q) tc[q] = engine_detail::tap_unfused<R, c>(tc[q], vc[q]);
+            for (int q = 0; q < C; ++q) acc[q] = engine_detail::tap_unfused<R, c>(acc[q], vc[q]);
         });
+        for (int q = 0; q < C; ++q) tc[q] = acc[q];
     }
 }
 
