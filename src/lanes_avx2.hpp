@@ -107,6 +107,7 @@ VORL_AVX2_FN inline std::size_t copy_avx2(const unsigned char* s, unsigned char*
     }
     return at;
 }
+
 // d[m] = s[m] * k for the components of the whole 64-byte pieces of the
 // `count` components at s, front to back; returns how many it moved.
 template <class R>

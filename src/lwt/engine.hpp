@@ -394,7 +394,7 @@ struct Engine {
     static void block(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                       const BoundaryCondition& bc) {
         constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-        engine_detail::check_lengths(n_s, n_d);
+        engine_detail::check_lengths(n_s, n_d);  // before the scaling touches the bands
         if constexpr (rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
         steps<D, B>(evens, n_s, odds, n_d, lanes, bc);
         if constexpr (!rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
