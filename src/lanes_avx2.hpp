@@ -112,25 +112,19 @@ VORL_AVX2_FN inline std::size_t copy_avx2(const unsigned char* s, unsigned char*
 // `count` components at s, front to back; returns how many it moved.
 template <class R>
 VORL_AVX2_FN std::size_t scale_copy_avx2(const R* s, R* d, std::size_t count, R k) {
-    constexpr std::size_t PER = 32 / sizeof(R);  // components per vector
+    typedef R V __attribute__((vector_size(32)));
+    constexpr std::size_t PER = sizeof(V) / sizeof(R);  // components per vector
     const bool ahead = prefetches_run(count * sizeof(R));
     std::size_t m = 0;
-    if constexpr (sizeof(R) == 4) {
-        const __m256 kv = _mm256_set1_ps(k);
-        for (; m + 2 * PER <= count; m += 2 * PER) {
-            if (ahead) prefetch_ahead(s + m);
-            const __m256 a = _mm256_loadu_ps(s + m), b = _mm256_loadu_ps(s + m + PER);
-            _mm256_storeu_ps(d + m, _mm256_mul_ps(a, kv));
-            _mm256_storeu_ps(d + m + PER, _mm256_mul_ps(b, kv));
-        }
-    } else {
-        const __m256d kv = _mm256_set1_pd(k);
-        for (; m + 2 * PER <= count; m += 2 * PER) {
-            if (ahead) prefetch_ahead(s + m);
-            const __m256d a = _mm256_loadu_pd(s + m), b = _mm256_loadu_pd(s + m + PER);
-            _mm256_storeu_pd(d + m, _mm256_mul_pd(a, kv));
-            _mm256_storeu_pd(d + m + PER, _mm256_mul_pd(b, kv));
-        }
+    for (; m + 2 * PER <= count; m += 2 * PER) {
+        if (ahead) prefetch_ahead(s + m);
+        V a, b;
+        std::memcpy(&a, s + m, sizeof(V));
+        std::memcpy(&b, s + m + PER, sizeof(V));
+        a = a * k;
+        b = b * k;
+        std::memcpy(d + m, &a, sizeof(V));
+        std::memcpy(d + m + PER, &b, sizeof(V));
     }
     return m;
 }
