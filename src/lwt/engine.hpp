@@ -187,7 +187,7 @@ inline void rows_portable(R* t, const R* u, std::size_t rows, std::size_t width)
 // order, each a separate multiply and add; an out-of-band source index takes
 // the extended sample of the source band, or is dropped in Zero mode.
 template <class T, LiftingStep E, class TB, class UB>
-inline void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, const UB& u, std::uint64_t n_u,
+inline __attribute__((always_inline)) void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, const UB& u, std::uint64_t n_u,
                             BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
@@ -216,7 +216,7 @@ inline void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, con
 // Boundary pass of a transposed step over targets [j0, j1): taps in order,
 // each a separate multiply and add; taps reading outside the band are skipped.
 template <class T, LiftingStep E, class TB, class UB>
-inline void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1, const UB& u, std::uint64_t n_u) {
+inline __attribute__((always_inline)) void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1, const UB& u, std::uint64_t n_u) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     for (std::uint64_t j = j0; j < j1; ++j) {
