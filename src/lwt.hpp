@@ -19,18 +19,6 @@ enum class Direction : unsigned char { Forward, Inverse, AdjointForward, Adjoint
 template <class T>
 using LiftingFn = void (*)(std::span<T> evens, std::span<T> odds, const BoundaryCondition& bc);
 
-// An operation on one lane without its final or initial scaling, for passes
-// that scale the two bands while moving them: the steps, the factors of the
-// evens and of the odds, and whether the operation scales before its steps
-// (else after them). A null `fn`: the pass has only the whole operation.
-template <class T>
-struct LaneSteps {
-    LiftingFn<T> fn = nullptr;
-    real_t<T> evens{1};
-    real_t<T> odds{1};
-    bool scales_first = false;
-};
-
 // The same operation on a block of `lanes` lanes of equal length at once:
 // `evens` holds n_evens rows and `odds` n_odds rows of `lanes` samples each
 // (sample i of lane k at [i * lanes + k]). Every lane gets exactly the bits
@@ -38,5 +26,19 @@ struct LaneSteps {
 template <class T>
 using LiftingBlockFn = void (*)(T* evens, std::uint64_t n_evens, T* odds, std::uint64_t n_odds, std::size_t lanes,
                                 const BoundaryCondition& bc);
+
+// An operation without its final or initial scaling, for passes that scale
+// the two bands while moving them: the steps on one lane (`fn`) and on a
+// block (`block`), the factors of the evens and of the odds, and whether the
+// operation scales before its steps (else after them). Null functions: the
+// pass has only the whole operation.
+template <class T>
+struct LaneSteps {
+    LiftingFn<T> fn = nullptr;
+    real_t<T> evens{1};
+    real_t<T> odds{1};
+    bool scales_first = false;
+    LiftingBlockFn<T> block = nullptr;
+};
 
 }  // namespace vorl::lwt

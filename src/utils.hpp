@@ -313,13 +313,26 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
 // apart. A chunk of the full N lanes moves rows of a size known at compile
 // time. Rows moved into a large destination (lanes.stream) or spanning
 // STREAM_SPAN bytes are written with streaming stores where they are whole
-// cache lines.
+// cache lines. Given a factor k, every element moved is multiplied by it
+// (each component on its own).
 //
 // Whether a chunk's lanes move as rows: adjacent lanes along a strided axis,
 // at least a vector (32 bytes) of them; narrower pieces go lane by lane.
 template <class P, std::size_t N>
 bool moves_as_rows(const LaneChunk<P, N>& lanes) {
     return lanes.stride != 1 && lanes.width * sizeof(P) >= 32 && lanes.adjacent();
+}
+
+// dst[m] = times(src[m], k) for m < n, inlined in the caller's instruction
+// set: for rows of a chunk, short enough that a call per row would cost
+// more than its products.
+template <class T>
+inline __attribute__((always_inline)) void scale_row(const T* src, std::size_t n, real_t<T> k, T* dst) {
+    using R = real_t<T>;
+    constexpr std::size_t C = sizeof(T) / sizeof(R);
+    const auto* s = reinterpret_cast<const R*>(src);
+    auto* d = reinterpret_cast<R*>(dst);
+    for (std::size_t m = 0; m < C * n; ++m) d[m] = s[m] * k;
 }
 
 // f(width), with width as a constant when it is N. Always inlined, so that
@@ -332,7 +345,7 @@ inline __attribute__((always_inline)) void with_row_width(std::size_t width, con
 
 template <std::size_t Ways, class L, std::size_t N, class T>
 void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t count,
-                 const std::array<T*, Ways>& bufs) {
+                 const std::array<T*, Ways>& bufs, std::type_identity_t<std::optional<real_t<T>>> k = {}) {
     const std::int64_t st = lanes.stride;
     const bool far = far_apart(st, sizeof(L));
     auto walk = [&](auto width, auto far) {
@@ -342,7 +355,9 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
             const L* pre = row_ahead(row, ahead, i, count, st, width);
             if constexpr (far) prefetch_lines<0, 2>(pre, width);
             else prefetch_lines<0, 3>(pre, width);
-            __builtin_memcpy(bufs[i % Ways] + (i / Ways) * width, row, width * sizeof(T));
+            T* to = bufs[i % Ways] + (i / Ways) * width;
+            if (k) scale_row<T>(row, width, *k, to);
+            else __builtin_memcpy(to, row, width * sizeof(T));
         }
     };
     with_row_width<N>(lanes.width, [&](auto width) {
@@ -353,13 +368,16 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
 
 template <std::size_t Ways, class T, std::size_t N>
 void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>& lanes, std::uint64_t first,
-                  std::uint64_t count) {
+                  std::uint64_t count, std::type_identity_t<std::optional<real_t<T>>> k = {}) {
     const std::int64_t st = lanes.stride;
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
     const std::size_t width = lanes.width;
     if (width * sizeof(T) >= CACHE_LINE && (lanes.stream || spans_stream(count, st, sizeof(T)))) {
-        for (std::uint64_t i = 0; i < count; ++i, row += st)
-            stream_row(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
+        for (std::uint64_t i = 0; i < count; ++i, row += st) {
+            const T* from = bufs[i % Ways] + (i / Ways) * width;
+            if (k) stream_scaled_row(row, from, width, *k);
+            else stream_row(row, from, width * sizeof(T));
+        }
         _mm_sfence();
         return;
     }
@@ -368,7 +386,9 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
             if (far) prefetch_lines<0, 2>(row_ahead(row, PREFETCH_FAR_ROWS, i, count, st, width), width);
             else prefetch_lines<1, 3>(row_ahead(row, PREFETCH_BLOCK_ROWS, i, count, st, width), width);
-            __builtin_memcpy(row, bufs[i % Ways] + (i / Ways) * width, width * sizeof(T));
+            const T* from = bufs[i % Ways] + (i / Ways) * width;
+            if (k) scale_row(from, width, *k, row);
+            else __builtin_memcpy(row, from, width * sizeof(T));
         }
     });
 }

@@ -23,10 +23,10 @@ struct LiftingPass {
     LiftingFn<T> op;
     LiftingBlockFn<T> block;  // null: every lane on its own
     const BoundaryCondition& bc;
-    // The operation without its scaling (null fn: none), which a lane then
-    // takes as its bands move: an analysis scales as it stacks the bands, a
-    // synthesis as it takes them from the lane, each where the operation
-    // itself would.
+    // The operation without its scaling (null functions: none), which a lane
+    // or a block then takes as its bands move: an analysis scales as it
+    // stores the bands, a synthesis as it reads them, each where the
+    // operation itself would.
     LaneSteps<T> steps{};
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
@@ -62,6 +62,12 @@ struct LiftingPass {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
             gather_rows<2>(src, 0, n, std::array{evens, odds});
+            if (steps.block != nullptr && !steps.scales_first) {
+                steps.block(evens, ne, odds, no, dst.width, bc);
+                scatter_rows<1>(std::array<const T*, 1>{evens}, dst, 0, ne, steps.evens);
+                scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no, steps.odds);
+                return;
+            }
             block(evens, ne, odds, no, dst.width, bc);
             scatter_rows<1>(std::array<const T*, 1>{evens}, dst, 0, ne);
             scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no);
@@ -84,9 +90,15 @@ struct LiftingPass {
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
-            gather_rows<1>(lead, 0, ne, std::array{evens});
-            gather_rows<1>(trail, trail.len - no, no, std::array{odds});
-            block(evens, ne, odds, no, dst.width, bc);
+            if (steps.block != nullptr && steps.scales_first) {
+                gather_rows<1>(lead, 0, ne, std::array{evens}, steps.evens);
+                gather_rows<1>(trail, trail.len - no, no, std::array{odds}, steps.odds);
+                steps.block(evens, ne, odds, no, dst.width, bc);
+            } else {
+                gather_rows<1>(lead, 0, ne, std::array{evens});
+                gather_rows<1>(trail, trail.len - no, no, std::array{odds});
+                block(evens, ne, odds, no, dst.width, bc);
+            }
             scatter_rows<2>(std::array<const T*, 2>{evens, odds}, dst, 0, n);
             return;
         }

@@ -415,8 +415,9 @@ struct Engine {
         }(std::make_index_sequence<NSTEPS>{});
     }
 
-    // Direction D on one lane without its scaling, with the factors it scales
-    // the evens and the odds by and whether it scales before its steps.
+    // Direction D on one lane without its scaling; its table entry: that, the
+    // factors it scales the evens and the odds by, whether it scales before
+    // its steps, and the steps on a block.
     template <Direction D>
     static void lane_steps(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
         with_body([&]<Body B>() { steps<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc); });
@@ -424,7 +425,13 @@ struct Engine {
     template <Direction D>
     static constexpr LaneSteps<T> lane_steps_of() {
         constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-        return {&lane_steps<D>, evens_factor<D>(), odds_factor<D>(), rule.reversed()};
+        return {&lane_steps<D>, evens_factor<D>(), odds_factor<D>(), rule.reversed(), &block_steps<D>};
+    }
+    // The same steps on a block through the body of the process SIMD level.
+    template <Direction D>
+    static void block_steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
+                            const BoundaryCondition& bc) {
+        with_body([&]<Body B>() { steps<D, B>(evens, n_s, odds, n_d, lanes, bc); });
     }
 
     // Direction D on a block through the body of the process SIMD level.

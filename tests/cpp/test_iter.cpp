@@ -445,10 +445,12 @@ namespace {
 // into Ways buffers, against the plain element loop; every other element of
 // the buffer keeps its value. Spans above the streaming threshold and chunks
 // of a large destination take the streaming stores, with partial cache lines
-// at both ends of a row when `shift` is not a whole line.
+// at both ends of a row when `shift` is not a whole line. Given a factor, the
+// moves scale every element by it.
 template <class T, std::size_t N, std::size_t Ways>
 void check_row_moves(std::int64_t stride, std::uint64_t rows, std::uint64_t first, std::uint64_t count,
-                     std::int64_t shift, bool large = false) {
+                     std::int64_t shift, bool large = false, std::optional<real_t<T>> factor = {}) {
+    auto moved = [&](const T& x) { return factor ? times(x, *factor) : x; };
     std::vector<T> mem(static_cast<std::size_t>(stride) * rows + 64), want;
     for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = T(-double(i));
     std::vector<std::vector<T>> bufs(Ways, std::vector<T>((count / Ways + 1) * N));
@@ -458,20 +460,20 @@ void check_row_moves(std::int64_t stride, std::uint64_t rows, std::uint64_t firs
     for (std::uint64_t i = 0; i < count; ++i)
         for (std::size_t k = 0; k < N; ++k)
             want[static_cast<std::size_t>(shift + static_cast<std::int64_t>((first + i)) * stride) + k] =
-                bufs[i % Ways][(i / Ways) * N + k];
+                moved(bufs[i % Ways][(i / Ways) * N + k]);
     LaneChunk<T, N> chunk{mem.data(), {}, rows, stride, N, large};
     for (std::size_t k = 0; k < N; ++k) chunk.offsets[k] = shift + static_cast<std::int64_t>(k);
     std::array<const T*, Ways> from;
     for (std::size_t w = 0; w < Ways; ++w) from[w] = bufs[w].data();
-    scatter_rows<Ways>(from, chunk, first, count);
+    scatter_rows<Ways>(from, chunk, first, count, factor);
     ASSERT_TRUE(mem == want) << "scatter stride " << stride << " shift " << shift << " ways " << Ways;
     std::vector<std::vector<T>> back(Ways, std::vector<T>(bufs[0].size()));
     std::array<T*, Ways> to;
     for (std::size_t w = 0; w < Ways; ++w) to[w] = back[w].data();
-    gather_rows<Ways>(LaneChunk<const T, N>{mem.data(), chunk.offsets, rows, stride}, first, count, to);
+    gather_rows<Ways>(LaneChunk<const T, N>{mem.data(), chunk.offsets, rows, stride}, first, count, to, factor);
     for (std::uint64_t i = 0; i < count; ++i)
         for (std::size_t k = 0; k < N; ++k)
-            ASSERT_EQ(back[i % Ways][(i / Ways) * N + k], bufs[i % Ways][(i / Ways) * N + k]);
+            ASSERT_EQ(back[i % Ways][(i / Ways) * N + k], moved(moved(bufs[i % Ways][(i / Ways) * N + k])));
 }
 
 }  // namespace
@@ -486,6 +488,10 @@ TEST(Slices, RowMovesSmallAndStreamingSpans) {
         check_row_moves<float, 32, 2>(4100, 1100, 0, 1099, shift);
         check_row_moves<std::complex<double>, 8, 2>(1030, 1100, 2, 1097, shift);
         check_row_moves<double, 2, 1>(1 << 17, 130, 1, 128, shift);  // rows narrower than a cache line
+        // Rows scaled as they move, cached and streamed.
+        check_row_moves<float, 32, 1>(1040, 40, 3, 30, shift, false, 0.7f);
+        check_row_moves<float, 32, 1>(1040, 40, 3, 30, shift, true, -1.3f);
+        check_row_moves<std::complex<double>, 8, 1>(1030, 1100, 2, 1097, shift, false, 0.3);
     }
 }
 
