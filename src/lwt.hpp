@@ -28,13 +28,13 @@ using LiftingBlockFn = void (*)(T* evens, std::uint64_t n_evens, T* odds, std::u
                                 const BoundaryCondition& bc);
 
 // An operation without its final or initial scaling, for passes that scale
-// the two bands while moving them: the steps on one lane (`fn`) and on a
+// the two bands while moving them: its steps on one lane (`lane`) and on a
 // block (`block`), the factors of the evens and of the odds, and whether the
 // operation scales before its steps (else after them). Null functions: the
 // pass has only the whole operation.
 template <class T>
-struct LaneSteps {
-    LiftingFn<T> fn = nullptr;
+struct UnscaledOp {
+    LiftingFn<T> lane = nullptr;
     real_t<T> evens{1};
     real_t<T> odds{1};
     bool scales_first = false;

@@ -19,7 +19,7 @@ struct LwtDispatch {
     // adjoint_inverse).
     std::array<std::array<LiftingBlockFn<T>, WAVELET_COUNT>, 4> block;
     // The four operations without their scaling, in Direction order.
-    std::array<std::array<LaneSteps<T>, WAVELET_COUNT>, 4> steps;
+    std::array<std::array<UnscaledOp<T>, WAVELET_COUNT>, 4> steps;
 };
 
 // Defined for float, double, std::complex<float>, std::complex<double>.

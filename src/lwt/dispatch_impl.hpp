@@ -31,8 +31,8 @@ LwtDispatch<T> make_lwt_dispatch() {
         ((d.block[D] = per_wavelet_table<LiftingBlockFn<T>>(
               []<class W>() -> LiftingBlockFn<T> { return &Engine<W, T>::template block_op<Direction(D)>; })),
          ...);
-        ((d.steps[D] = per_wavelet_table<LaneSteps<T>>(
-              []<class W>() -> LaneSteps<T> { return Engine<W, T>::template lane_steps_of<Direction(D)>(); })),
+        ((d.steps[D] = per_wavelet_table<UnscaledOp<T>>(
+              []<class W>() -> UnscaledOp<T> { return Engine<W, T>::template unscaled_op<Direction(D)>(); })),
          ...);
     }(std::make_index_sequence<4>{});
     return d;

@@ -27,7 +27,7 @@ struct LiftingPass {
     // or a block then takes as its bands move: an analysis scales as it
     // stores the bands, a synthesis as it reads them, each where the
     // operation itself would.
-    LaneSteps<T> steps{};
+    UnscaledOp<T> steps{};
 
     // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
     // chunk moves are whole cache lines.
@@ -113,8 +113,8 @@ private:
     template <class S>
     void analysis_lane(std::span<T> evens, std::span<T> odds, const Lane<S>& src, const Lane<T>& dst) const {
         slice_deinterleave(src, evens, odds);
-        if (steps.fn != nullptr && !steps.scales_first) {
-            steps.fn(evens, odds, bc);
+        if (steps.lane != nullptr && !steps.scales_first) {
+            steps.lane(evens, odds, bc);
             slice_stack<T>(evens, odds, dst, BandFactors<T>{steps.evens, steps.odds});
             return;
         }
@@ -125,9 +125,9 @@ private:
     template <class L, class H>
     void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
-        if (steps.fn != nullptr && steps.scales_first) {
+        if (steps.lane != nullptr && steps.scales_first) {
             slice_unstack(lead, trail, evens, odds, BandFactors<T>{steps.evens, steps.odds});
-            steps.fn(evens, odds, bc);
+            steps.lane(evens, odds, bc);
         } else {
             slice_unstack(lead, trail, evens, odds);
             op(evens, odds, bc);

@@ -28,7 +28,7 @@ struct WaveletTransform {
     // The four operations without their scaling, in Direction order; the
     // passes then scale the bands as they move them. Null entries: the
     // passes run the whole operations above.
-    std::array<LaneSteps<T>, 4> steps{};
+    std::array<UnscaledOp<T>, 4> steps{};
 };
 
 // `axes` are normalised (each < ndim) and deduplicated by the caller; level 0

@@ -187,8 +187,8 @@ inline void rows_portable(R* t, const R* u, std::size_t rows, std::size_t width)
 // order, each a separate multiply and add; an out-of-band source index takes
 // the extended sample of the source band, or is dropped in Zero mode.
 template <class T, LiftingStep E, class TB, class UB>
-inline __attribute__((always_inline)) void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1, const UB& u, std::uint64_t n_u,
-                            BoundaryCondition bc) {
+inline __attribute__((always_inline)) void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1,
+                                                           const UB& u, std::uint64_t n_u, BoundaryCondition bc) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     // The running value stays in registers: the source band never overlaps
@@ -216,7 +216,8 @@ inline __attribute__((always_inline)) void boundary_extend(const TB& t, std::uin
 // Boundary pass of a transposed step over targets [j0, j1): taps in order,
 // each a separate multiply and add; taps reading outside the band are skipped.
 template <class T, LiftingStep E, class TB, class UB>
-inline __attribute__((always_inline)) void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1, const UB& u, std::uint64_t n_u) {
+inline __attribute__((always_inline)) void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1,
+                                                         const UB& u, std::uint64_t n_u) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
     for (std::uint64_t j = j0; j < j1; ++j) {
@@ -423,7 +424,7 @@ struct Engine {
         with_body([&]<Body B>() { steps<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc); });
     }
     template <Direction D>
-    static constexpr LaneSteps<T> lane_steps_of() {
+    static constexpr UnscaledOp<T> unscaled_op() {
         constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
         return {&lane_steps<D>, evens_factor<D>(), odds_factor<D>(), rule.reversed(), &block_steps<D>};
     }
