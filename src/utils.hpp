@@ -348,7 +348,8 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
                  const std::array<T*, Ways>& bufs, std::type_identity_t<std::optional<real_t<T>>> k = {}) {
     const std::int64_t st = lanes.stride;
     const bool far = far_apart(st, sizeof(L));
-    auto walk = [&](auto width, auto far) {
+    const real_t<T> f = k.value_or(real_t<T>(1));
+    auto walk = [&](auto width, auto far, auto scaled) {
         const L* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
         constexpr std::int64_t ahead = far ? PREFETCH_FAR_ROWS : PREFETCH_BLOCK_ROWS;
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
@@ -356,13 +357,17 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
             if constexpr (far) prefetch_lines<0, 2>(pre, width);
             else prefetch_lines<0, 3>(pre, width);
             T* to = bufs[i % Ways] + (i / Ways) * width;
-            if (k) scale_row<T>(row, width, *k, to);
+            if constexpr (scaled) scale_row<T>(row, width, f, to);
             else __builtin_memcpy(to, row, width * sizeof(T));
         }
     };
     with_row_width<N>(lanes.width, [&](auto width) {
-        if (far) walk(width, std::true_type{});
-        else walk(width, std::false_type{});
+        auto with_far = [&](auto scaled) {
+            if (far) walk(width, std::true_type{}, scaled);
+            else walk(width, std::false_type{}, scaled);
+        };
+        if (k) with_far(std::true_type{});
+        else with_far(std::false_type{});
     });
 }
 
@@ -382,14 +387,19 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
         return;
     }
     const bool far = far_apart(st, sizeof(T));
-    with_row_width<N>(width, [&](auto width) {
+    const real_t<T> f = k.value_or(real_t<T>(1));
+    auto walk = [&](auto width, auto scaled) {
         for (std::uint64_t i = 0; i < count; ++i, row += st) {
             if (far) prefetch_lines<0, 2>(row_ahead(row, PREFETCH_FAR_ROWS, i, count, st, width), width);
             else prefetch_lines<1, 3>(row_ahead(row, PREFETCH_BLOCK_ROWS, i, count, st, width), width);
             const T* from = bufs[i % Ways] + (i / Ways) * width;
-            if (k) scale_row(from, width, *k, row);
+            if constexpr (scaled) scale_row(from, width, f, row);
             else __builtin_memcpy(row, from, width * sizeof(T));
         }
+    };
+    with_row_width<N>(width, [&](auto width) {
+        if (k) walk(width, std::true_type{});
+        else walk(width, std::false_type{});
     });
 }
 
