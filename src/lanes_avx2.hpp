@@ -246,7 +246,20 @@ inline T times(const T& x, real_t<T> k) {
     else return T(x.real() * k, x.imag() * k);
 }
 
-// dst[m] = times(src[m], k) for m < n, front to back (dst may be src).
+// dst[m] = times(src[m], k) for m < n, front to back (dst may be src),
+// inlined in the caller's instruction set: the rows of a chunk are short
+// enough that a call per row would cost more than its products.
+template <class T>
+inline __attribute__((always_inline)) void scale_row(const T* src, std::size_t n, real_t<T> k, T* dst) {
+    using R = real_t<T>;
+    constexpr std::size_t C = sizeof(T) / sizeof(R);
+    const auto* s = reinterpret_cast<const R*>(src);
+    auto* d = reinterpret_cast<R*>(dst);
+    for (std::size_t m = 0; m < C * n; ++m) d[m] = s[m] * k;
+}
+
+// The same for runs of any length: whole vectors in the process's body, the
+// rest as scale_row.
 template <class T>
 void scale_run(const T* src, std::size_t n, real_t<T> k, T* dst) {
     using R = real_t<T>;
@@ -256,7 +269,7 @@ void scale_run(const T* src, std::size_t n, real_t<T> k, T* dst) {
     std::size_t m = 0;
     if constexpr (std::is_same_v<R, float> || std::is_same_v<R, double>)
         if (process_body() == Body::Avx2) m = lanes_detail::scale_copy_avx2<R>(s, d, C * n, k);
-    for (; m < C * n; ++m) d[m] = s[m] * k;
+    scale_row<R>(s + m, C * n - m, k, d + m);
 }
 
 namespace lanes_detail {

@@ -205,6 +205,14 @@ struct BandFactors {
     real_t<T> second;
 };
 
+// The factor of the first or the second band of k, none when k is none (not
+// 1, which would still multiply: a signalling NaN would come out quiet).
+template <class T>
+std::optional<real_t<T>> band_factor(const std::optional<BandFactors<T>>& k, bool second) {
+    if (!k) return std::nullopt;
+    return second ? k->second : k->first;
+}
+
 // lane[0, len) = [in (times k) | zeros], `in` at its start: contiguous lanes
 // of a large pass (lane.stream) with streaming stores.
 template <class T>
@@ -227,9 +235,7 @@ void slice_stack(std::span<const T> first, std::span<const T> second, const Lane
                  std::type_identity_t<std::optional<BandFactors<T>>> k = {}) {
     const std::uint64_t nf = first.size(), ns = second.size(), n = lane.len;
     if (n < nf + ns) VORL_ABORT("invalid lengths for slice stack, first: {}, second: {}, third: {}", nf, ns, n);
-    using R = real_t<T>;
-    const std::optional<R> kf = k ? std::optional<R>(k->first) : std::nullopt;
-    const std::optional<R> ks = k ? std::optional<R>(k->second) : std::nullopt;
+    const auto kf = band_factor<T>(k, false), ks = band_factor<T>(k, true);
     if (lane.stride == 1) {
         put_contiguous(lane, first, n - ns, kf);
         put_contiguous(Lane<T>{lane.ptr + (n - ns), ns, 1, lane.stream}, second, ns, ks);
@@ -258,8 +264,8 @@ void slice_unstack(const Lane<L>& lead, const Lane<H>& trail, std::span<T> first
             for (std::uint64_t m = 0; m < len; ++m) out[m] = f ? times<T>(lane[at + m], *f) : T(lane[at + m]);
         }
     };
-    band(lead, 0, first, k ? std::optional<real_t<T>>(k->first) : std::nullopt);
-    band(trail, n - ns, second, k ? std::optional<real_t<T>>(k->second) : std::nullopt);
+    band(lead, 0, first, band_factor<T>(k, false));
+    band(trail, n - ns, second, band_factor<T>(k, true));
 }
 
 // first = lane[0..nf), second = lane[n-ns..n)
@@ -321,18 +327,6 @@ void slice_interleave(std::span<const T> evens, std::span<const T> odds, const L
 template <class P, std::size_t N>
 bool moves_as_rows(const LaneChunk<P, N>& lanes) {
     return lanes.stride != 1 && lanes.width * sizeof(P) >= 32 && lanes.adjacent();
-}
-
-// dst[m] = times(src[m], k) for m < n, inlined in the caller's instruction
-// set: for rows of a chunk, short enough that a call per row would cost
-// more than its products.
-template <class T>
-inline __attribute__((always_inline)) void scale_row(const T* src, std::size_t n, real_t<T> k, T* dst) {
-    using R = real_t<T>;
-    constexpr std::size_t C = sizeof(T) / sizeof(R);
-    const auto* s = reinterpret_cast<const R*>(src);
-    auto* d = reinterpret_cast<R*>(dst);
-    for (std::size_t m = 0; m < C * n; ++m) d[m] = s[m] * k;
 }
 
 // f(width), with width as a constant when it is N. Always inlined, so that

@@ -32,6 +32,7 @@
 
 #include "boundarys.hpp"
 #include "error.hpp"
+#include "lanes_avx2.hpp"
 #include "lwt.hpp"
 #include "lwt/scheme.hpp"
 #include "real.hpp"
@@ -277,13 +278,12 @@ inline void edge_term(std::int64_t m, const FT& ft, std::uint64_t n_t, const FU&
     }
 }
 
+// p[m] = p[m] * k for m < n, whole vectors in body B and the rest one by one.
 template <Body B, class R>
 inline void scale(R* p, std::size_t n, R k) {
-    if constexpr (B == Body::Avx2) {
-        scale_avx2<R>(p, n, k);
-    } else {
-        for (std::size_t m = 0; m < n; ++m) p[m] = p[m] * k;
-    }
+    std::size_t m = 0;
+    if constexpr (B == Body::Avx2) m = lanes_detail::scale_copy_avx2<R>(p, p, n, k);
+    scale_row<R>(p + m, n - m, k, p + m);
 }
 
 // One step of a direction on a block of `lanes` lanes: the stored step S,

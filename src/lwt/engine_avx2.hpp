@@ -154,14 +154,4 @@ VORL_AVX2_FN void rows_avx2(R* t, const R* u, std::size_t rows, std::size_t widt
     }
 }
 
-template <class R>
-VORL_AVX2_FN void scale_avx2(R* p, std::size_t n, R k) {
-    using VT = Vec<R>;
-    constexpr std::size_t L = VT::L;
-    const auto kv = VT::set1(k);
-    std::size_t m = 0;
-    for (; m + L <= n; m += L) VT::store(p + m, VT::mul(VT::load(p + m), kv));
-    for (; m < n; ++m) p[m] = p[m] * k;
-}
-
 }  // namespace vorl::lwt::engine_detail
