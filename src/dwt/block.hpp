@@ -57,6 +57,7 @@
 #include <cstring>
 #include <source_location>
 #include <type_traits>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -342,20 +343,109 @@ struct RowBuffer {
     T* get() { return reinterpret_cast<T*>(bytes); }
 };
 
+// Square tiles of E x E elements moved between lanes and rows in registers:
+// E rows of B bytes each, loaded as E vectors and transposed by shuffles.
+// The elements move as integers of their size (complex ones as two), so
+// every bit is kept, signalling NaNs included.
+template <class T, std::size_t B>
+struct Tile {
+    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+    typedef U V __attribute__((vector_size(B)));
+    static constexpr std::size_t L = B / sizeof(U), S = sizeof(T) / sizeof(U);
+    static constexpr std::size_t E = L / S;  // elements per row of the tile
+
+    // One step of the transposition, on blocks of b elements: rows x = r[i]
+    // and y = r[i + b] (i in an even block of b rows) exchange their
+    // off-diagonal blocks. low is x with y's even blocks in its odd places,
+    // high is y with x's odd blocks in its even places; after the steps of
+    // b = E/2, E/4, ..., 1 the rows are the tile's columns.
+    template <std::size_t b, std::size_t... I>
+    static VORL_VEC_INLINE V low(V x, V y, std::index_sequence<I...>) {
+        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I : L + I - b * S)...);
+    }
+    template <std::size_t b, std::size_t... I>
+    static VORL_VEC_INLINE V high(V x, V y, std::index_sequence<I...>) {
+        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I + b * S : L + I)...);
+    }
+    template <std::size_t b, std::size_t... R>
+    static VORL_VEC_INLINE void step(V* r, std::index_sequence<R...>) {
+        auto pair = [&](auto i) __attribute__((always_inline)) {
+            constexpr std::size_t I = decltype(i)::value;
+            if constexpr ((I / b) % 2 == 0) {
+                const V lo = low<b>(r[I], r[I + b], std::make_index_sequence<L>{});
+                const V hi = high<b>(r[I], r[I + b], std::make_index_sequence<L>{});
+                r[I] = lo;
+                r[I + b] = hi;
+            }
+        };
+        (pair(std::integral_constant<std::size_t, R>{}), ...);
+        if constexpr (b > 1) step<b / 2>(r, std::make_index_sequence<E>{});
+    }
+
+    // to(t)[0 .. E) = element t of from(0), ..., from(E - 1), each from(i)
+    // and to(t) the address of E elements. The rows are named by constant
+    // indices only, so that they stay in registers.
+    template <class From, class To>
+    static VORL_VEC_INLINE void move(const From& from, const To& to) {
+        V r[E];
+        [&]<std::size_t... t>(std::index_sequence<t...>) __attribute__((always_inline)) {
+            (std::memcpy(&r[t], static_cast<const void*>(from(t)), B), ...);
+            if constexpr (E > 1) step<E / 2>(r, std::make_index_sequence<E>{});
+            (std::memcpy(static_cast<void*>(to(t)), &r[t], B), ...);
+        }(std::make_index_sequence<E>{});
+    }
+};
+
+// one(k, p) for the lanes [0, L) and positions [p0, p1) of a transposition,
+// with the whole tiles of B bytes (and of B/2 for the positions left over
+// when B is 32) moved by tile.template operator()<W>(k, p) for the tile
+// whose first lane is k and first position p.
+template <std::size_t B, class T, class TileFn, class One>
+VORL_VEC_INLINE void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1, const TileFn& tile,
+                              const One& one) {
+    constexpr auto E = static_cast<std::int64_t>(Tile<T, B>::E);
+    std::int64_t k = 0;
+    if constexpr (E > 1) {
+        for (; k + E <= L; k += E) {
+            std::int64_t p = p0;
+            for (; p + E <= p1; p += E) tile.template operator()<B>(k, p);
+            if constexpr (B > 16 && E >= 4)
+                for (; p + E / 2 <= p1; p += E / 2) {
+                    tile.template operator()<B / 2>(k, p);
+                    tile.template operator()<B / 2>(k + E / 2, p);
+                }
+            for (; p < p1; ++p)
+                for (std::int64_t t = 0; t < E; ++t) one(k + t, p);
+        }
+    }
+    for (; k < L; ++k)
+        for (std::int64_t p = p0; p < p1; ++p) one(k, p);
+}
+
 // Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the
 // position-major buffer `rows` of at most `capacity` rows (row j at
 // rows + (j - j0) L). The rows inside the lanes are moved from them; any
 // other row j is filled by outside(row, j, from), where from(row, i, negate)
 // makes it sample i of every lane, negated or not: a move of a row already
 // in the buffer, else a read from the lanes.
-template <class T, class Outside>
+template <std::size_t B, class T, class Outside>
 VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int64_t inside, std::int64_t j0,
                                    std::int64_t j1, T* rows, std::size_t capacity, const Outside& outside) {
     if (j1 - j0 > static_cast<std::int64_t>(capacity))
         VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, capacity);
     const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
-    for (std::int64_t k = 0; k < L; ++k)
-        for (std::int64_t j = in0; j < in1; ++j) rows[(j - j0) * L + k] = src[k][j];
+    by_tiles<B, T>(
+        L, in0, in1,
+        [&]<std::size_t W>(std::int64_t k, std::int64_t j) __attribute__((always_inline)) {
+            auto lane = [&](std::size_t t) __attribute__((always_inline)) {
+                return src[k + static_cast<std::int64_t>(t)] + j;
+            };
+            auto row = [&](std::size_t t) __attribute__((always_inline)) {
+                return rows + (j - j0 + static_cast<std::int64_t>(t)) * L + k;
+            };
+            Tile<T, W>::move(lane, row);
+        },
+        [&](std::int64_t k, std::int64_t j) __attribute__((always_inline)) { rows[(j - j0) * L + k] = src[k][j]; });
     auto from = [&](T* row, std::int64_t i, bool negate) {
         if (i >= in0 && i < in1) {
             const T* r = rows + (i - j0) * L;
@@ -379,11 +469,21 @@ VORL_VEC_INLINE void in_pieces(I lo, I hi, I most, const F& f) {
 
 // Rows [0, count) of the position-major buffer `rows` into samples
 // [at, at + count) of the lanes dst[0 .. L).
-template <class T>
+template <std::size_t B, class T>
 VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* dst, std::int64_t L,
                                    std::int64_t at) {
-    for (std::int64_t k = 0; k < L; ++k)
-        for (std::int64_t e = 0; e < count; ++e) dst[k][at + e] = rows[e * L + k];
+    by_tiles<B, T>(
+        L, 0, count,
+        [&]<std::size_t W>(std::int64_t k, std::int64_t e) __attribute__((always_inline)) {
+            auto row = [&](std::size_t t) __attribute__((always_inline)) {
+                return rows + (e + static_cast<std::int64_t>(t)) * L + k;
+            };
+            auto lane = [&](std::size_t t) __attribute__((always_inline)) {
+                return dst[k + static_cast<std::int64_t>(t)] + at + e;
+            };
+            Tile<T, W>::move(row, lane);
+        },
+        [&](std::int64_t k, std::int64_t e) __attribute__((always_inline)) { dst[k][at + e] = rows[e * L + k]; });
 }
 
 // Non-periodic analysis (dwt_forward). The signal rows are in the
@@ -544,13 +644,13 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
         const auto at = static_cast<std::int64_t>(i0), outputs = static_cast<std::int64_t>(count);
         const std::int64_t j0 = 2 * at + first;
         T* band = rows[turn++ % 2];
-        lanes_to_rows(x, L, inside, j0, j0 + 2 * outputs + span, band, 2 * MAX_FILTER_WIDTH, outside);
+        lanes_to_rows<B>(x, L, inside, j0, j0 + 2 * outputs + span, band, 2 * MAX_FILTER_WIDTH, outside);
         C* sc = comps(rows[2]);
         C* dc = sc + count * w;
         for (std::size_t e = 0; e < count; ++e)
             window_row<B, N, false>(f.win_lo, f.win_hi, comps(band) + 2 * e * w, w, sc + e * w, dc + e * w);
-        rows_to_lanes(rows[2], outputs, s, L, at);
-        rows_to_lanes(rows[2] + count * lanes, outputs, d, L, at);
+        rows_to_lanes<B>(rows[2], outputs, s, L, at);
+        rows_to_lanes<B>(rows[2] + count * lanes, outputs, d, L, at);
     };
     in_pieces<std::size_t>(0, left, most, as_rows);
     in_pieces<std::size_t>(tail, m, most, as_rows);
@@ -675,8 +775,8 @@ struct PerInverseLanes {
         constexpr auto most = static_cast<std::int64_t>(std::min(MAX_ROWS, 2 * (MAX_ROWS - N / 2)));
         auto edge = [&](std::int64_t t0, std::int64_t t1) __attribute__((always_inline)) {
             const std::int64_t i_a = per_first_row<N>(t0), i_b = per_first_row<N>(t1 - 1) + h;
-            lanes_to_rows(s, L, mm, i_a, i_b, band_rows[0], MAX_ROWS, wrap);
-            lanes_to_rows(d, L, mm, i_a, i_b, band_rows[1], MAX_ROWS, wrap);
+            lanes_to_rows<B>(s, L, mm, i_a, i_b, band_rows[0], MAX_ROWS, wrap);
+            lanes_to_rows<B>(d, L, mm, i_a, i_b, band_rows[1], MAX_ROWS, wrap);
             const C* sc = comps(band_rows[0]);
             const C* dc = comps(band_rows[1]);
             C* oc = comps(out);
@@ -687,7 +787,7 @@ struct PerInverseLanes {
                                          sc + r * static_cast<std::int64_t>(w), dc + r * static_cast<std::int64_t>(w),
                                          hc, w, oc + (t - t0) * static_cast<std::int64_t>(w));
             }
-            rows_to_lanes(out, t1 - t0, x, L, t0);
+            rows_to_lanes<B>(out, t1 - t0, x, L, t0);
         };
         in_pieces<std::int64_t>(0, t_lo, most, edge);
         in_pieces<std::int64_t>(tail, 2 * mm, most, edge);
@@ -1017,8 +1117,8 @@ struct AdjointForwardLanes {
         auto inside = [](T*, std::int64_t, const auto&) {};  // every row moved lies in the bands
         for (std::size_t b = 0; b < 2; ++b) {
             const T* const* band = b == 0 ? s : d;
-            lanes_to_rows(band, L, mm, 0, lo_rows, band_rows[b].get(), CAPACITY, inside);
-            lanes_to_rows(band, L, mm, hi_rows, mm, band_rows[b].get() + lo_rows * L,
+            lanes_to_rows<B>(band, L, mm, 0, lo_rows, band_rows[b].get(), CAPACITY, inside);
+            lanes_to_rows<B>(band, L, mm, hi_rows, mm, band_rows[b].get() + lo_rows * L,
                           CAPACITY - static_cast<std::size_t>(lo_rows), inside);
         }
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
@@ -1030,7 +1130,7 @@ struct AdjointForwardLanes {
                 for (std::int64_t j = t0; j < t1; ++j)
                     rows.template row<B, false, true>(j, sc, dc, w, lo_rows, hi_rows - lo_rows,
                                                       oc + (j - t0) * static_cast<std::int64_t>(w), w, w);
-                rows_to_lanes(out.get(), t1 - t0, x, L, t0);
+                rows_to_lanes<B>(out.get(), t1 - t0, x, L, t0);
             };
             in_pieces<std::int64_t>(0, v0, MAX_ROWS, as_rows);
             in_pieces<std::int64_t>(tail, nx, MAX_ROWS, as_rows);

@@ -7,7 +7,9 @@
 // on strided arrays, for both families.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -222,6 +224,89 @@ using BlockElementTypes = ::testing::Types<float, double, std::complex<float>, s
 TYPED_TEST_SUITE(DwtBlock, BlockElementTypes);
 
 TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam>(); }
+
+namespace {
+
+// The edge moves of the lanes forms, in body B's vector width: samples
+// [j0, j1) of the lanes into rows, then those rows into samples at `at` of
+// other lanes.
+template <std::size_t B, class T>
+VORL_VEC_INLINE void edge_moves(const T* const* lanes, std::int64_t L, std::int64_t j0, std::int64_t j1, T* rows,
+                                T* const* out, std::int64_t at) {
+    auto none = [](T*, std::int64_t, const auto&) {};
+    block_detail::lanes_to_rows<B>(lanes, L, j1, j0, j1, rows, static_cast<std::size_t>(j1 - j0), none);
+    block_detail::rows_to_lanes<B>(rows, j1 - j0, out, L, at);
+}
+template <class T>
+VORL_AVX2_FN void edge_moves_avx2(const T* const* lanes, std::int64_t L, std::int64_t j0, std::int64_t j1, T* rows,
+                                  T* const* out, std::int64_t at) {
+    edge_moves<32>(lanes, L, j0, j1, rows, out, at);
+}
+template <class T>
+void edge_moves_base(const T* const* lanes, std::int64_t L, std::int64_t j0, std::int64_t j1, T* rows,
+                     T* const* out, std::int64_t at) {
+    edge_moves<16>(lanes, L, j0, j1, rows, out, at);
+}
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+// The lanes forms move their edges between lanes and rows a square tile of
+// a vector's width at a time, in registers, the rest one by one: for every
+// element size and both bodies, lane counts around the tiles' and ranges
+// leaving every remainder (and half a tile), each row holds its sample of
+// every lane and each lane gets its row samples back, every bit (the samples
+// are random bit patterns, signalling NaNs among them), nothing else written.
+TEST(DwtBlock, EdgeMovesTransposeEveryBit) {
+    auto check = [&]<class T>(T) {
+        std::mt19937_64 rng(61);
+        constexpr std::int64_t LEN = 48, AT = 5;
+        for (Body body : bodies())
+            for (std::int64_t L : {1, 2, 3, 4, 5, 8, 9, 12, 16, 17, 31, 32})
+                for (std::int64_t j0 : {0, 1, 7})
+                    for (std::int64_t count = 0; count <= 21; ++count) {
+                        const std::int64_t j1 = j0 + count;
+                        std::vector<T> lanes(L * LEN), out(L * LEN), rows(count * L + 1);
+                        auto random_bits = [&rng](T& v) {
+                            for (std::size_t b = 0; b < sizeof(T); b += 8) {
+                                const std::uint64_t bits = rng();
+                                const std::size_t size = std::min<std::size_t>(8, sizeof(T));
+                                std::memcpy(reinterpret_cast<char*>(&v) + b, &bits, size);
+                            }
+                        };
+                        for (T& v : lanes) random_bits(v);
+                        T guard;
+                        random_bits(guard);
+                        std::fill(out.begin(), out.end(), guard);
+                        std::fill(rows.begin(), rows.end(), guard);
+                        std::vector<const T*> from(L);
+                        std::vector<T*> to(L);
+                        for (std::int64_t k = 0; k < L; ++k) {
+                            from[k] = lanes.data() + k * LEN;
+                            to[k] = out.data() + k * LEN;
+                        }
+                        (body == Body::Avx2 ? edge_moves_avx2<T> : edge_moves_base<T>)(from.data(), L, j0, j1,
+                                                                                       rows.data(), to.data(), AT);
+                        bool ok = same_bits(rows[count * L], guard);
+                        for (std::int64_t k = 0; k < L; ++k)
+                            for (std::int64_t j = 0; j < LEN; ++j) {
+                                const bool moved = j >= AT && j < AT + count;
+                                ok = ok && same_bits(out[k * LEN + j], moved ? lanes[k * LEN + j0 + j - AT] : guard);
+                                if (j >= j0 && j < j1) ok = ok && same_bits(rows[(j - j0) * L + k], lanes[k * LEN + j]);
+                            }
+                        ASSERT_TRUE(ok) << body_name(body) << " size " << sizeof(T) << " lanes " << L << " from " << j0
+                                        << " count " << count;
+                    }
+    };
+    check(float{});
+    check(double{});
+    check(std::complex<float>{});
+    check(std::complex<double>{});
+}
 
 // Result rows of whole cache lines, aligned, spanning more than STREAM_SPAN
 // bytes or rows of a large destination are written with streaming stores:
