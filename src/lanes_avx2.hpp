@@ -1,14 +1,17 @@
 // Splitting a contiguous lane into its even and odd samples and merging them
-// back, with AVX2 shuffles: pure moves of whole elements (4, 8 or 16 bytes),
-// so the results are the scalar loops' bits.
+// back, with AVX2 shuffles, and square tiles of elements transposed between
+// lanes and rows in either body: pure moves of whole elements (4, 8 or 16
+// bytes), so the results are the scalar loops' bits.
 #pragma once
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "prefetch.hpp"
 #include "real.hpp"
@@ -139,44 +142,64 @@ inline std::size_t copy_base(const unsigned char* s, unsigned char* d, std::size
     return at;
 }
 
-// Transposes a square tile of 32-byte rows of B-byte elements (32/B rows) in
-// registers: afterwards row r holds element r of every row before.
-template <std::size_t B>
-VORL_AVX2_FN inline void transpose32(__m256d* r) {
-    if constexpr (B == 4) {
-        __m256 t[8], u[8];
-        for (int q = 0; q < 8; q += 2) {
-            t[q] = _mm256_unpacklo_ps(_mm256_castpd_ps(r[q]), _mm256_castpd_ps(r[q + 1]));
-            t[q + 1] = _mm256_unpackhi_ps(_mm256_castpd_ps(r[q]), _mm256_castpd_ps(r[q + 1]));
-        }
-        for (int q = 0; q < 8; q += 4) {
-            u[q] = _mm256_shuffle_ps(t[q], t[q + 2], _MM_SHUFFLE(1, 0, 1, 0));
-            u[q + 1] = _mm256_shuffle_ps(t[q], t[q + 2], _MM_SHUFFLE(3, 2, 3, 2));
-            u[q + 2] = _mm256_shuffle_ps(t[q + 1], t[q + 3], _MM_SHUFFLE(1, 0, 1, 0));
-            u[q + 3] = _mm256_shuffle_ps(t[q + 1], t[q + 3], _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int q = 0; q < 4; ++q) {
-            r[q] = _mm256_castps_pd(_mm256_permute2f128_ps(u[q], u[q + 4], 0x20));
-            r[q + 4] = _mm256_castps_pd(_mm256_permute2f128_ps(u[q], u[q + 4], 0x31));
-        }
-    } else if constexpr (B == 8) {
-        const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
-        const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
-        r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-        r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-        r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-        r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
-    } else {
-        const __m256d t0 = r[0], t1 = r[1];
-        r[0] = _mm256_permute2f128_pd(t0, t1, 0x20);
-        r[1] = _mm256_permute2f128_pd(t0, t1, 0x31);
+// Square tiles of E x E elements of Z bytes each, moved in registers: E rows
+// of W bytes, loaded as E vectors and transposed by shuffles (compiled in
+// the instruction set of the function they are inlined into). The elements
+// move as integers of their size (16-byte ones as two), so every bit is
+// kept, signalling NaNs included.
+template <std::size_t Z, std::size_t W>
+struct Tile {
+    using U = std::conditional_t<Z == 4, std::uint32_t, std::uint64_t>;
+    typedef U V __attribute__((vector_size(W)));
+    static constexpr std::size_t L = W / sizeof(U), S = Z / sizeof(U);
+    static constexpr std::size_t E = L / S;  // elements per row of the tile
+
+    // One step of the transposition, on blocks of b elements: rows x = r[i]
+    // and y = r[i + b] (i in an even block of b rows) exchange their
+    // off-diagonal blocks. low is x with y's even blocks in its odd places,
+    // high is y with x's odd blocks in its even places; after the steps of
+    // b = E/2, E/4, ..., 1 the rows are the tile's columns.
+    template <std::size_t b, std::size_t... I>
+    static inline __attribute__((always_inline)) V low(V x, V y, std::index_sequence<I...>) {
+        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I : L + I - b * S)...);
     }
-}
+    template <std::size_t b, std::size_t... I>
+    static inline __attribute__((always_inline)) V high(V x, V y, std::index_sequence<I...>) {
+        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I + b * S : L + I)...);
+    }
+    template <std::size_t b, std::size_t... R>
+    static inline __attribute__((always_inline)) void step(V* r, std::index_sequence<R...>) {
+        auto pair = [&](auto i) __attribute__((always_inline)) {
+            constexpr std::size_t I = decltype(i)::value;
+            if constexpr ((I / b) % 2 == 0) {
+                const V lo = low<b>(r[I], r[I + b], std::make_index_sequence<L>{});
+                const V hi = high<b>(r[I], r[I + b], std::make_index_sequence<L>{});
+                r[I] = lo;
+                r[I + b] = hi;
+            }
+        };
+        (pair(std::integral_constant<std::size_t, R>{}), ...);
+        if constexpr (b > 1) step<b / 2>(r, std::make_index_sequence<E>{});
+    }
+
+    // to(t)[0 .. E) = element t of from(0), ..., from(E - 1), each from(i)
+    // and to(t) the address of E elements. The rows are named by constant
+    // indices only, so that they stay in registers.
+    template <class From, class To>
+    static inline __attribute__((always_inline)) void move(const From& from, const To& to) {
+        V r[E];
+        [&]<std::size_t... t>(std::index_sequence<t...>) __attribute__((always_inline)) {
+            (std::memcpy(&r[t], static_cast<const void*>(from(t)), W), ...);
+            if constexpr (E > 1) step<E / 2>(r, std::make_index_sequence<E>{});
+            (std::memcpy(static_cast<void*>(to(t)), &r[t], W), ...);
+        }(std::make_index_sequence<E>{});
+    }
+};
 
 // Between lanes and rows of B-byte elements: rows[i * width + q] is element
 // i of lane q, for q < width and i < count. `to_rows` moves the lanes into
 // the rows, otherwise the rows into the lanes. Whole tiles of 32/B lanes by
-// 32/B elements go through transpose32, the rest element by element.
+// 32/B elements go through Tile, the rest element by element.
 template <std::size_t B, bool to_rows>
 VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigned char*, unsigned char*> const* lanes,
                                        std::size_t width, std::size_t count,
@@ -193,20 +216,11 @@ VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigne
             for (std::size_t t = q + K; t < std::min(width, q + 2 * K); ++t)
                 for (std::size_t at = 0; at < count * B; at += 64) __builtin_prefetch(lanes[t] + at, 0, 3);
         for (std::size_t i = 0; i < tiled; i += K) {
-            __m256d r[K];
             const auto at = rows + i * pitch + q * B;
-            if constexpr (to_rows) {
-                for (std::size_t t = 0; t < K; ++t)
-                    r[t] = _mm256_loadu_pd(reinterpret_cast<const double*>(lanes[q + t] + i * B));
-                transpose32<B>(r);
-                for (std::size_t t = 0; t < K; ++t) _mm256_storeu_pd(reinterpret_cast<double*>(at + t * pitch), r[t]);
-            } else {
-                for (std::size_t t = 0; t < K; ++t)
-                    r[t] = _mm256_loadu_pd(reinterpret_cast<const double*>(at + t * pitch));
-                transpose32<B>(r);
-                for (std::size_t t = 0; t < K; ++t)
-                    _mm256_storeu_pd(reinterpret_cast<double*>(lanes[q + t] + i * B), r[t]);
-            }
+            auto lane = [&](std::size_t t) __attribute__((always_inline)) { return lanes[q + t] + i * B; };
+            auto row = [&](std::size_t t) __attribute__((always_inline)) { return at + t * pitch; };
+            if constexpr (to_rows) Tile<B, 32>::move(lane, row);
+            else Tile<B, 32>::move(row, lane);
         }
     }
     auto move = [&](std::size_t l, std::size_t i) {

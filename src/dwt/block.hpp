@@ -343,59 +343,6 @@ struct RowBuffer {
     T* get() { return reinterpret_cast<T*>(bytes); }
 };
 
-// Square tiles of E x E elements moved between lanes and rows in registers:
-// E rows of B bytes each, loaded as E vectors and transposed by shuffles.
-// The elements move as integers of their size (complex ones as two), so
-// every bit is kept, signalling NaNs included.
-template <class T, std::size_t B>
-struct Tile {
-    using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
-    typedef U V __attribute__((vector_size(B)));
-    static constexpr std::size_t L = B / sizeof(U), S = sizeof(T) / sizeof(U);
-    static constexpr std::size_t E = L / S;  // elements per row of the tile
-
-    // One step of the transposition, on blocks of b elements: rows x = r[i]
-    // and y = r[i + b] (i in an even block of b rows) exchange their
-    // off-diagonal blocks. low is x with y's even blocks in its odd places,
-    // high is y with x's odd blocks in its even places; after the steps of
-    // b = E/2, E/4, ..., 1 the rows are the tile's columns.
-    template <std::size_t b, std::size_t... I>
-    static VORL_VEC_INLINE V low(V x, V y, std::index_sequence<I...>) {
-        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I : L + I - b * S)...);
-    }
-    template <std::size_t b, std::size_t... I>
-    static VORL_VEC_INLINE V high(V x, V y, std::index_sequence<I...>) {
-        return __builtin_shufflevector(x, y, ((I / S / b) % 2 == 0 ? I + b * S : L + I)...);
-    }
-    template <std::size_t b, std::size_t... R>
-    static VORL_VEC_INLINE void step(V* r, std::index_sequence<R...>) {
-        auto pair = [&](auto i) __attribute__((always_inline)) {
-            constexpr std::size_t I = decltype(i)::value;
-            if constexpr ((I / b) % 2 == 0) {
-                const V lo = low<b>(r[I], r[I + b], std::make_index_sequence<L>{});
-                const V hi = high<b>(r[I], r[I + b], std::make_index_sequence<L>{});
-                r[I] = lo;
-                r[I + b] = hi;
-            }
-        };
-        (pair(std::integral_constant<std::size_t, R>{}), ...);
-        if constexpr (b > 1) step<b / 2>(r, std::make_index_sequence<E>{});
-    }
-
-    // to(t)[0 .. E) = element t of from(0), ..., from(E - 1), each from(i)
-    // and to(t) the address of E elements. The rows are named by constant
-    // indices only, so that they stay in registers.
-    template <class From, class To>
-    static VORL_VEC_INLINE void move(const From& from, const To& to) {
-        V r[E];
-        [&]<std::size_t... t>(std::index_sequence<t...>) __attribute__((always_inline)) {
-            (std::memcpy(&r[t], static_cast<const void*>(from(t)), B), ...);
-            if constexpr (E > 1) step<E / 2>(r, std::make_index_sequence<E>{});
-            (std::memcpy(static_cast<void*>(to(t)), &r[t], B), ...);
-        }(std::make_index_sequence<E>{});
-    }
-};
-
 // one(k, p) for the lanes [0, L) and positions [p0, p1) of a transposition,
 // with the whole tiles of B bytes (and of B/2 for the positions left over
 // when B is 32) moved by tile.template operator()<W>(k, p) for the tile
@@ -403,7 +350,7 @@ struct Tile {
 template <std::size_t B, class T, class TileFn, class One>
 VORL_VEC_INLINE void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1, const TileFn& tile,
                               const One& one) {
-    constexpr auto E = static_cast<std::int64_t>(Tile<T, B>::E);
+    constexpr auto E = static_cast<std::int64_t>(lanes_detail::Tile<sizeof(T), B>::E);
     std::int64_t k = 0;
     if constexpr (E > 1) {
         for (; k + E <= L; k += E) {
@@ -443,7 +390,7 @@ VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int
             auto row = [&](std::size_t t) __attribute__((always_inline)) {
                 return rows + (j - j0 + static_cast<std::int64_t>(t)) * L + k;
             };
-            Tile<T, W>::move(lane, row);
+            lanes_detail::Tile<sizeof(T), W>::move(lane, row);
         },
         [&](std::int64_t k, std::int64_t j) __attribute__((always_inline)) { rows[(j - j0) * L + k] = src[k][j]; });
     auto from = [&](T* row, std::int64_t i, bool negate) {
@@ -481,7 +428,7 @@ VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* 
             auto lane = [&](std::size_t t) __attribute__((always_inline)) {
                 return dst[k + static_cast<std::int64_t>(t)] + at + e;
             };
-            Tile<T, W>::move(row, lane);
+            lanes_detail::Tile<sizeof(T), W>::move(row, lane);
         },
         [&](std::int64_t k, std::int64_t e) __attribute__((always_inline)) { dst[k][at + e] = rows[e * L + k]; });
 }
