@@ -411,7 +411,8 @@ void move_lanes(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_t
             using Byte = std::conditional_t<ToRows, const unsigned char, unsigned char>;
             using RowByte = std::conditional_t<ToRows, unsigned char, const unsigned char>;
             std::array<Byte*, N> at{};
-            for (std::size_t k = 0; k < width; ++k) at[k] = reinterpret_cast<Byte*>(lanes.base + lanes.offsets[k] + first);
+            for (std::size_t k = 0; k < width; ++k)
+                at[k] = reinterpret_cast<Byte*>(lanes.base + lanes.offsets[k] + first);
             transpose_lanes_avx2<sizeof(T), ToRows>(at.data(), width, count, reinterpret_cast<RowByte*>(rows));
             return;
         }
