@@ -343,10 +343,11 @@ struct RowBuffer {
     T* get() { return reinterpret_cast<T*>(bytes); }
 };
 
-// one(k, p) for the lanes [0, L) and positions [p0, p1) of a transposition,
-// with the whole tiles of B bytes (and of B/2 for the positions left over
-// when B is 32) moved by tile.template operator()<W>(k, p) for the tile
-// whose first lane is k and first position p.
+// A transposition of the lanes [0, L) over positions [p0, p1), in square
+// tiles where it can: tile.template operator()<W>(k, p) moves the tile of
+// W-byte rows whose first lane is k and first position p (tiles of B bytes,
+// then of B/2 for the positions left over when B is 32), and one(k, p) moves
+// element p of lane k, for the rest.
 template <std::size_t B, class T, class TileFn, class One>
 VORL_VEC_INLINE void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1, const TileFn& tile,
                               const One& one) {
