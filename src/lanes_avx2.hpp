@@ -196,41 +196,71 @@ struct Tile {
     }
 };
 
+// A transposition of the lanes [0, L) over positions [p0, p1) of Z-byte
+// elements, in square tiles where it can: group(k) before each group of a
+// tile's lanes (k the first), tile.template operator()<V>(k, p) for the tile
+// of V-byte rows whose first lane is k and first position p (tiles of W
+// bytes, then of W/2 for the positions left over when W is 32), and one(k, p)
+// for element p of lane k, for the rest.
+template <std::size_t W, std::size_t Z, class TileFn, class One, class Group>
+inline __attribute__((always_inline)) void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1,
+                                                    const TileFn& tile, const One& one, const Group& group) {
+    constexpr auto E = static_cast<std::int64_t>(Tile<Z, W>::E);
+    std::int64_t k = 0;
+    if constexpr (E > 1) {
+        for (; k + E <= L; k += E) {
+            group(k);
+            std::int64_t p = p0;
+            for (; p + E <= p1; p += E) tile.template operator()<W>(k, p);
+            if constexpr (W > 16 && E >= 4)
+                for (; p + E / 2 <= p1; p += E / 2) {
+                    tile.template operator()<W / 2>(k, p);
+                    tile.template operator()<W / 2>(k + E / 2, p);
+                }
+            for (; p < p1; ++p)
+                for (std::int64_t t = 0; t < E; ++t) one(k + t, p);
+        }
+    }
+    for (; k < L; ++k)
+        for (std::int64_t p = p0; p < p1; ++p) one(k, p);
+}
+template <std::size_t W, std::size_t Z, class TileFn, class One>
+inline __attribute__((always_inline)) void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1,
+                                                    const TileFn& tile, const One& one) {
+    by_tiles<W, Z>(L, p0, p1, tile, one, [](std::int64_t) {});
+}
+
 // Between lanes and rows of B-byte elements: rows[i * width + q] is element
 // i of lane q, for q < width and i < count. `to_rows` moves the lanes into
-// the rows, otherwise the rows into the lanes. Whole tiles of 32/B lanes by
-// 32/B elements go through Tile, the rest element by element.
+// the rows, otherwise the rows into the lanes, by_tiles of 32-byte rows.
 template <std::size_t B, bool to_rows>
 VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigned char*, unsigned char*> const* lanes,
                                        std::size_t width, std::size_t count,
                                        std::conditional_t<to_rows, unsigned char*, const unsigned char*> rows) {
     constexpr std::size_t K = 32 / B;
     const std::size_t pitch = width * B;
-    const std::size_t tiled = count - count % K;
-    std::size_t q = 0;
-    for (; q + K <= width; q += K) {
-        // The next tile column's lanes, read next, are short streams the
-        // hardware prefetchers pick up too late. (Lanes to write are left to
-        // the caller, which can prefetch them well before.)
+    // The next tile column's lanes, read next, are short streams the hardware
+    // prefetchers pick up too late. (Lanes to write are left to the caller,
+    // which can prefetch them well before.)
+    auto group = [&](std::int64_t k) __attribute__((always_inline)) {
+        const auto q = static_cast<std::size_t>(k);
         if constexpr (to_rows)
             for (std::size_t t = q + K; t < std::min(width, q + 2 * K); ++t)
                 for (std::size_t at = 0; at < count * B; at += 64) __builtin_prefetch(lanes[t] + at, 0, 3);
-        for (std::size_t i = 0; i < tiled; i += K) {
-            const auto at = rows + i * pitch + q * B;
-            auto lane = [&](std::size_t t) __attribute__((always_inline)) { return lanes[q + t] + i * B; };
-            auto row = [&](std::size_t t) __attribute__((always_inline)) { return at + t * pitch; };
-            if constexpr (to_rows) Tile<B, 32>::move(lane, row);
-            else Tile<B, 32>::move(row, lane);
-        }
-    }
-    auto move = [&](std::size_t l, std::size_t i) {
-        if constexpr (to_rows) std::memcpy(rows + i * pitch + l * B, lanes[l] + i * B, B);
-        else std::memcpy(lanes[l] + i * B, rows + i * pitch + l * B, B);
     };
-    for (std::size_t l = 0; l < q; ++l)
-        for (std::size_t i = tiled; i < count; ++i) move(l, i);
-    for (; q < width; ++q)
-        for (std::size_t i = 0; i < count; ++i) move(q, i);
+    auto tile = [&]<std::size_t V>(std::int64_t k, std::int64_t p) __attribute__((always_inline)) {
+        const auto q = static_cast<std::size_t>(k), i = static_cast<std::size_t>(p);
+        auto lane = [&](std::size_t t) __attribute__((always_inline)) { return lanes[q + t] + i * B; };
+        auto row = [&](std::size_t t) __attribute__((always_inline)) { return rows + (i + t) * pitch + q * B; };
+        if constexpr (to_rows) Tile<B, V>::move(lane, row);
+        else Tile<B, V>::move(row, lane);
+    };
+    auto one = [&](std::int64_t k, std::int64_t p) __attribute__((always_inline)) {
+        const auto q = static_cast<std::size_t>(k), i = static_cast<std::size_t>(p);
+        if constexpr (to_rows) std::memcpy(rows + i * pitch + q * B, lanes[q] + i * B, B);
+        else std::memcpy(lanes[q] + i * B, rows + i * pitch + q * B, B);
+    };
+    by_tiles<32, B>(static_cast<std::int64_t>(width), 0, static_cast<std::int64_t>(count), tile, one, group);
 }
 
 }  // namespace vorl::lanes_detail

@@ -343,33 +343,6 @@ struct RowBuffer {
     T* get() { return reinterpret_cast<T*>(bytes); }
 };
 
-// A transposition of the lanes [0, L) over positions [p0, p1), in square
-// tiles where it can: tile.template operator()<W>(k, p) moves the tile of
-// W-byte rows whose first lane is k and first position p (tiles of B bytes,
-// then of B/2 for the positions left over when B is 32), and one(k, p) moves
-// element p of lane k, for the rest.
-template <std::size_t B, class T, class TileFn, class One>
-VORL_VEC_INLINE void by_tiles(std::int64_t L, std::int64_t p0, std::int64_t p1, const TileFn& tile,
-                              const One& one) {
-    constexpr auto E = static_cast<std::int64_t>(lanes_detail::Tile<sizeof(T), B>::E);
-    std::int64_t k = 0;
-    if constexpr (E > 1) {
-        for (; k + E <= L; k += E) {
-            std::int64_t p = p0;
-            for (; p + E <= p1; p += E) tile.template operator()<B>(k, p);
-            if constexpr (B > 16 && E >= 4)
-                for (; p + E / 2 <= p1; p += E / 2) {
-                    tile.template operator()<B / 2>(k, p);
-                    tile.template operator()<B / 2>(k + E / 2, p);
-                }
-            for (; p < p1; ++p)
-                for (std::int64_t t = 0; t < E; ++t) one(k + t, p);
-        }
-    }
-    for (; k < L; ++k)
-        for (std::int64_t p = p0; p < p1; ++p) one(k, p);
-}
-
 // Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the
 // position-major buffer `rows` of at most `capacity` rows (row j at
 // rows + (j - j0) L). The rows inside the lanes are moved from them; any
@@ -382,7 +355,7 @@ VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int
     if (j1 - j0 > static_cast<std::int64_t>(capacity))
         VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, capacity);
     const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
-    by_tiles<B, T>(
+    lanes_detail::by_tiles<B, sizeof(T)>(
         L, in0, in1,
         [&]<std::size_t W>(std::int64_t k, std::int64_t j) __attribute__((always_inline)) {
             auto lane = [&](std::size_t t) __attribute__((always_inline)) {
@@ -420,7 +393,7 @@ VORL_VEC_INLINE void in_pieces(I lo, I hi, I most, const F& f) {
 template <std::size_t B, class T>
 VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* dst, std::int64_t L,
                                    std::int64_t at) {
-    by_tiles<B, T>(
+    lanes_detail::by_tiles<B, sizeof(T)>(
         L, 0, count,
         [&]<std::size_t W>(std::int64_t k, std::int64_t e) __attribute__((always_inline)) {
             auto row = [&](std::size_t t) __attribute__((always_inline)) {
