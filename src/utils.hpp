@@ -372,11 +372,11 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
     T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(first) * st;
     const std::size_t width = lanes.width;
     if (width * sizeof(T) >= CACHE_LINE && (lanes.stream || spans_stream(count, st, sizeof(T)))) {
-        for (std::uint64_t i = 0; i < count; ++i, row += st) {
-            const T* from = bufs[i % Ways] + (i / Ways) * width;
-            if (k) stream_scaled_row(row, from, width, *k);
-            else stream_row(row, from, width * sizeof(T));
-        }
+        auto stream = [&](const auto& put) {
+            for (std::uint64_t i = 0; i < count; ++i, row += st) put(row, bufs[i % Ways] + (i / Ways) * width);
+        };
+        if (k) stream([&](T* to, const T* from) { stream_scaled_row(to, from, width, *k); });
+        else stream([&](T* to, const T* from) { stream_row(to, from, width * sizeof(T)); });
         _mm_sfence();
         return;
     }
