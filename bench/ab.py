@@ -95,42 +95,47 @@ def with_env(env, fn):
                 os.environ[k] = value
 
 
-parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-parser.add_argument("--rounds", type=int, default=30)
-parser.add_argument("--alloc", action="store_true")
-parser.add_argument("shape")
-parser.add_argument("dtype")
-parser.add_argument("wavelet")
-parser.add_argument("op")
-parser.add_argument("level", type=int)
-parser.add_argument("axes")
-parser.add_argument("variants", nargs="+")
-args = parser.parse_args()
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--rounds", type=int, default=30)
+    parser.add_argument("--alloc", action="store_true")
+    parser.add_argument("shape")
+    parser.add_argument("dtype")
+    parser.add_argument("wavelet")
+    parser.add_argument("op")
+    parser.add_argument("level", type=int)
+    parser.add_argument("axes")
+    parser.add_argument("variants", nargs="+")
+    args = parser.parse_args()
 
-shape = tuple(int(s) for s in args.shape.split("x"))
-axes = tuple(range(len(shape))) if args.axes == "all" else tuple(int(a) for a in args.axes.split(","))
-x = np.random.default_rng(0).standard_normal(shape).astype(args.dtype)
-modules = {}
-variants = []
-for text in args.variants:
-    folder, env = parse_variant(text)
-    if folder not in modules:
-        modules[folder] = load(folder)
-    call, copy = make_call(modules[folder], args.wavelet, args.op, x, args.level, axes, args.alloc)
-    variants.append((text, env, call, copy))
+    shape = tuple(int(s) for s in args.shape.split("x"))
+    axes = tuple(range(len(shape))) if args.axes == "all" else tuple(int(a) for a in args.axes.split(","))
+    x = np.random.default_rng(0).standard_normal(shape).astype(args.dtype)
+    modules = {}
+    variants = []
+    for text in args.variants:
+        folder, env = parse_variant(text)
+        if folder not in modules:
+            modules[folder] = load(folder)
+        call, copy = make_call(modules[folder], args.wavelet, args.op, x, args.level, axes, args.alloc)
+        variants.append((text, env, call, copy))
 
-times = {text: ([], []) for text, *_ in variants}
-for _ in range(args.rounds):
-    for text, env, call, copy in variants:
-        with_env(env, call)
-        times[text][0].append(with_env(env, call))
-        times[text][1].append(with_env(env, copy))
+    times = {text: ([], []) for text, *_ in variants}
+    for _ in range(args.rounds):
+        for text, env, call, copy in variants:
+            with_env(env, call)
+            times[text][0].append(with_env(env, call))
+            times[text][1].append(with_env(env, copy))
 
-first = None
-width = max(len(text) for text in times)
-for text, (calls, copies) in times.items():
-    calls.sort()
-    copies.sort()
-    first = first or calls[0]
-    print(f"{text:{width}s}  best {calls[0] * 1e3:8.3f} ms  median {calls[len(calls) // 2] * 1e3:8.3f} ms  "
-          f"copy {copies[0] * 1e3:7.3f} ms  x copy {calls[0] / copies[0]:5.2f}  x first {calls[0] / first:5.3f}")
+    first = None
+    width = max(len(text) for text in times)
+    for text, (calls, copies) in times.items():
+        calls.sort()
+        copies.sort()
+        first = first or calls[0]
+        print(f"{text:{width}s}  best {calls[0] * 1e3:8.3f} ms  median {calls[len(calls) // 2] * 1e3:8.3f} ms  "
+              f"copy {copies[0] * 1e3:7.3f} ms  x copy {calls[0] / copies[0]:5.2f}  x first {calls[0] / first:5.3f}")
+
+
+if __name__ == "__main__":
+    main()
