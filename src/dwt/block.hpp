@@ -198,14 +198,18 @@ VORL_VEC_INLINE auto row_offset(I i, Step step) {
 // One analysis output row pair from the N window rows starting at xr, `xs`
 // components apart (w, a constant when w is, for position-major buffers):
 //   s = (((+0 + c_lo[0] xr[0]) + c_lo[1] xr[1]) + ...) + c_lo[N-1] xr[N-1]
-// with c_lo, c_hi the taps in window order (lo[N-1] first).
+// with c_lo, c_hi the taps in window order (lo[N-1] first). Each window
+// sample is loaded once for its two products: left to itself the compiler
+// folds the load into both, and one-core passes of Bior4_4 along a strided
+// axis then took 10-25% longer.
 template <std::size_t B, std::size_t N, bool Stream, class C, class W, class XS>
 VORL_VEC_INLINE void window_row(const C* c_lo, const C* c_hi, const C* xr, W w, C* s, C* d, XS xs) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
         X as{}, ad{};
 #pragma GCC unroll 22
         for (std::size_t t = 0; t < N; ++t) {
-            const X v = load<X>(xr + row_offset(t, xs) + q);
+            X v = load<X>(xr + row_offset(t, xs) + q);
+            vec::in_register(v);
             as = as + c_lo[t] * v;
             ad = ad + c_hi[t] * v;
         }
