@@ -48,6 +48,12 @@ def load(folder):
         sys.modules.pop("_vorl_ext", None)
 
 
+def parse_case(shape, axes):
+    """SHAPE like 256x256x256 and AXES, a comma list or "all", as tuples."""
+    shape = tuple(int(s) for s in shape.split("x"))
+    return shape, tuple(range(len(shape))) if axes == "all" else tuple(int(a) for a in axes.split(","))
+
+
 def forward_of(op):
     """The forward transform of `op`'s family: its output is laid out as the
     coefficients `op` reads or writes."""
@@ -108,8 +114,7 @@ def main():
     parser.add_argument("variants", nargs="+")
     args = parser.parse_args()
 
-    shape = tuple(int(s) for s in args.shape.split("x"))
-    axes = tuple(range(len(shape))) if args.axes == "all" else tuple(int(a) for a in args.axes.split(","))
+    shape, axes = parse_case(args.shape, args.axes)
     x = np.random.default_rng(0).standard_normal(shape).astype(args.dtype)
     modules = {}
     variants = []

@@ -37,8 +37,7 @@ def main():
     parser.add_argument("build", nargs="?", default="build")
     args = parser.parse_args()
 
-    shape = tuple(int(s) for s in args.shape.split("x"))
-    axes = tuple(range(len(shape))) if args.axes == "all" else tuple(int(a) for a in args.axes.split(","))
+    shape, axes = ab.parse_case(args.shape, args.axes)
     # The split axis keeps the transformed lanes as long as they are.
     cut = next((a for a in range(len(shape)) if a not in axes), None)
     if cut is None:
@@ -52,23 +51,23 @@ def main():
     small = shape[:cut] + (shape[cut] // args.parts,) + shape[cut + 1:]
     v = ab.load(args.build)
     rng = np.random.default_rng(0)
-    calls = []
+    calls = []  # (samples, call, copy) of the whole block, then of the part
     for s in (shape, small):
         x = rng.standard_normal(s).astype(args.dtype)
         calls.append((x.size,) + ab.make_call(v, args.wavelet, args.op, x, args.level, axes, False))
+    whole_copy = calls[0][2]  # only the whole block's copy is reported
 
-    best = [[float("inf")] * 2 for _ in calls]
+    best = [float("inf")] * len(calls)
+    best_copy = float("inf")
     for _ in range(args.rounds):
-        for k, (_, call, copy) in enumerate(calls):
+        for k, (_, call, _) in enumerate(calls):
             call()
-            best[k][0] = min(best[k][0], ab.with_env({}, call))
-            best[k][1] = min(best[k][1], ab.with_env({}, copy))
-    (large_size, *_), (small_size, *_) = calls
-    large, small_call = (best[k][0] / size * 1e12 for k, size in ((0, large_size), (1, small_size)))
+            best[k] = min(best[k], ab.with_env({}, call))
+        best_copy = min(best_copy, ab.with_env({}, whole_copy))
+    whole, part = (t / size * 1e12 for t, (size, *_) in zip(best, calls))
     print(f"{args.shape} {args.dtype} {args.wavelet} {args.op} axes {args.axes}: "
-          f"{large:6.1f} ps a sample, 1/{args.parts} block {small_call:6.1f} (x {small_call / large:4.2f}), "
-          f"call x copy {best[0][0] / best[0][1]:4.2f}")
-
+          f"{whole:6.1f} ps a sample, 1/{args.parts} block {part:6.1f} (x {part / whole:4.2f}), "
+          f"call x copy {best[0] / best_copy:4.2f}")
 
 if __name__ == "__main__":
     main()
