@@ -237,7 +237,7 @@ template <std::size_t B, bool to_rows>
 VORL_AVX2_FN void transpose_lanes_avx2(std::conditional_t<to_rows, const unsigned char*, unsigned char*> const* lanes,
                                        std::size_t width, std::size_t count,
                                        std::conditional_t<to_rows, unsigned char*, const unsigned char*> rows) {
-    constexpr std::size_t K = 32 / B;
+    constexpr std::size_t K = Tile<B, 32>::E;  // lanes of a tile column
     const std::size_t pitch = width * B;
     // The next tile column's lanes, read next, are short streams the hardware
     // prefetchers pick up too late. (Lanes to write are left to the caller,
