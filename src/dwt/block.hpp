@@ -796,11 +796,8 @@ public:
                 full_lo_[k0][r] = f_.lo[k0 + 2 * r];
                 full_hi_[k0][r] = f_.hi[k0 + 2 * r];
             }
-        const std::span<const typename Edges::Row> l = edges_.left(), r = edges_.right();
-        next_left_ = l.data();
-        left_end_ = l.data() + l.size();
-        next_right_ = r.data();
-        right_end_ = r.data() + r.size();
+        next_sum_ = edges_.sums.data();
+        sums_end_ = edges_.sums.data() + edges_.sums.size();
         // The rows all of whose N/2 terms are interior (as in the one-lane
         // form), unless an edge term lands among them.
         const InteriorPairs run = interior_pairs<N>(n);
@@ -836,7 +833,10 @@ public:
 
     // Row j into xj (with streaming stores when S); rows go in increasing j.
     // Without Split, every band row is there (split and shift unused). Band
-    // rows are ss and ds components apart (see full_row).
+    // rows are ss and ds components apart (see full_row). A row either edge
+    // adds into is its whole sum's terms one after the other (the plan's
+    // sums), the G vectors of a group side by side; any other row is its
+    // interior terms.
     template <std::size_t B, bool S, bool Split, class W, class SS, class DS>
     VORL_VEC_INLINE void row(std::int64_t j, const C* sc, const C* dc, W w, std::int64_t split, std::int64_t shift,
                              C* xj, SS ss, DS ds) {
@@ -844,6 +844,28 @@ public:
             if constexpr (Split) return static_cast<std::size_t>(i >= split ? i - shift : i);
             else return static_cast<std::size_t>(i);
         };
+        while (next_sum_ != sums_end_ && next_sum_->index < j) ++next_sum_;
+        if (next_sum_ != sums_end_ && next_sum_->index == j) {
+            const typename Edges::Row& sum = *next_sum_;
+            each_group<B, C>(w, [&]<class X, std::size_t G>(std::size_t q) __attribute__((always_inline)) {
+                constexpr std::size_t L = sizeof(X) / sizeof(C);
+                X acc[G] = {};
+                for (std::uint32_t r = sum.first; r < sum.last; ++r) {
+                    const auto& term = edges_.sum_terms[r];
+                    const C a = f_.lo[term.k], b = f_.hi[term.k], c = term.coefficient;
+                    const bool plain = term.kind == Part<C>::Index;
+                    const std::size_t i = index(static_cast<std::int64_t>(term.i));
+                    const C* sr = sc + row_offset(i, ss) + q;
+                    const C* dr = dc + row_offset(i, ds) + q;
+                    for (std::size_t g = 0; g < G; ++g) {
+                        const X tap = a * load<X>(sr + g * L) + b * load<X>(dr + g * L);
+                        acc[g] = acc[g] + (plain ? tap : c * tap);
+                    }
+                }
+                for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
+            });
+            return;
+        }
         // The row's interior band indices [i_lo, i_lo + count).
         const BandRange range = interior(j);
         std::size_t count = 0, k0 = 0;
@@ -853,50 +875,17 @@ public:
         }
         const C* si = count > 0 ? sc + row_offset(index(range.lo), ss) : sc;
         const C* di = count > 0 ? dc + row_offset(index(range.lo), ds) : dc;
-        while (next_left_ != left_end_ && next_left_->index < j) ++next_left_;
-        while (next_right_ != right_end_ && next_right_->index < j) ++next_right_;
-        const typename Edges::Row* lrow = next_left_ != left_end_ && next_left_->index == j ? next_left_ : nullptr;
-        const typename Edges::Row* rrow = next_right_ != right_end_ && next_right_->index == j ? next_right_ : nullptr;
-        if (lrow == nullptr && rrow == nullptr && count == N / 2) {
+        if (count == N / 2) {
             constexpr std::integral_constant<std::size_t, N / 2> full;
             sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], si, di, full, w, xj, ss, ds);
             return;
         }
-        // An edge's terms of the row, added in order to the G vectors of acc
-        // from component q on.
-        auto add_terms = [&]<class X, std::size_t G>(X* acc, const typename Edges::Row* row, std::size_t q)
-                             __attribute__((always_inline)) {
-            if (row == nullptr) return;
-            constexpr std::size_t L = sizeof(X) / sizeof(C);
-            for (std::uint32_t r = row->first; r < row->last; ++r) {
-                const auto& term = edges_.terms[r];
-                const C a = f_.lo[term.k], b = f_.hi[term.k], c = term.coefficient;
-                const bool plain = term.kind == Part<C>::Index;
-                const std::size_t i = index(static_cast<std::int64_t>(term.i));
-                const C* sr = sc + row_offset(i, ss) + q;
-                const C* dr = dc + row_offset(i, ds) + q;
-                for (std::size_t g = 0; g < G; ++g) {
-                    const X tap = a * load<X>(sr + g * L) + b * load<X>(dr + g * L);
-                    acc[g] = acc[g] + (plain ? tap : c * tap);
-                }
-            }
-        };
         C a[N / 2] = {}, b[N / 2] = {};
         for (std::size_t r = 0; r < count; ++r) {
             a[r] = f_.lo[k0 + 2 * r];
             b[r] = f_.hi[k0 + 2 * r];
         }
-        each_group<B, C>(w, [&]<class X, std::size_t G>(std::size_t q) __attribute__((always_inline)) {
-            constexpr std::size_t L = sizeof(X) / sizeof(C);
-            X acc[G] = {};
-            add_terms.template operator()<X, G>(acc, lrow, q);
-            for (std::size_t r = 0; r < count; ++r)
-                for (std::size_t g = 0; g < G; ++g)
-                    acc[g] = acc[g] + (a[r] * load<X>(si + row_offset(r, ss) + q + g * L) +
-                                       b[r] * load<X>(di + row_offset(r, ds) + q + g * L));
-            add_terms.template operator()<X, G>(acc, rrow, q);
-            for (std::size_t g = 0; g < G; ++g) put<S>(xj + q + g * L, acc[g]);
-        });
+        sum_row<B, false, S>(a, b, si, di, count, w, xj, ss, ds);
     }
 
 private:
@@ -905,10 +894,8 @@ private:
     const Edges& edges_;
     std::int64_t il_ = 0, ir_ = 0, first_ = 0, last_ = 0, full_first_ = 0, full_last_ = 0;
     C full_lo_[2][N / 2], full_hi_[2][N / 2];
-    const typename Edges::Row* next_left_ = nullptr;
-    const typename Edges::Row* left_end_ = nullptr;
-    const typename Edges::Row* next_right_ = nullptr;
-    const typename Edges::Row* right_end_ = nullptr;
+    const typename Edges::Row* next_sum_ = nullptr;
+    const typename Edges::Row* sums_end_ = nullptr;
 };
 
 // Transpose of the boundary-mode analysis (dwt_adjoint_forward): every row

@@ -231,6 +231,12 @@ struct AdjointEdges {
     std::size_t left_rows = 0;
     std::vector<Term> terms;
     std::int64_t right_low = 0;  // the lowest sample the right edge adds into; n when none
+    // Every sample either edge adds into, in increasing order, with the
+    // whole of its sum as one list of terms: its left edge terms, its
+    // interior terms (index terms, in increasing band index), its right
+    // edge terms. Forming such a sample is then one loop over its terms.
+    std::vector<Row> sums;
+    std::vector<Term> sum_terms;
 
     std::span<const Row> left() const { return {rows.data(), left_rows}; }
     std::span<const Row> right() const { return {rows.data() + left_rows, rows.size() - left_rows}; }
@@ -284,6 +290,39 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
     e.left_rows = e.rows.size();
     add_edge(right, m);
     e.right_low = e.rows.size() > e.left_rows ? e.rows[e.left_rows].index : static_cast<std::int64_t>(n);
+
+    // The samples' whole sums. The interior band indices [il, ir) reach
+    // samples [first, last).
+    const BandSpan span = interior_span(width, n);
+    const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
+    const auto nx = static_cast<std::int64_t>(n), pp = static_cast<std::int64_t>(p);
+    const std::int64_t first = ir > il ? 2 * il + pp + 1 - static_cast<std::int64_t>(width) : nx;
+    const std::int64_t last = ir > il ? 2 * (ir - 1) + pp + 1 : nx;
+    e.sums.clear();
+    e.sum_terms.clear();
+    const std::span<const typename AdjointEdges<C>::Row> lrows = e.left(), rrows = e.right();
+    std::size_t li = 0, ri = 0;
+    auto add_row_terms = [&](std::span<const typename AdjointEdges<C>::Row> rows, std::size_t& at, std::int64_t j) {
+        if (at < rows.size() && rows[at].index == j) {
+            e.sum_terms.insert(e.sum_terms.end(), e.terms.begin() + rows[at].first, e.terms.begin() + rows[at].last);
+            ++at;
+        }
+    };
+    while (li < lrows.size() || ri < rrows.size()) {
+        const std::int64_t j = ri == rrows.size() || (li < lrows.size() && lrows[li].index < rrows[ri].index)
+                                   ? lrows[li].index
+                                   : rrows[ri].index;
+        const auto at = static_cast<std::uint32_t>(e.sum_terms.size());
+        add_row_terms(lrows, li, j);
+        if (j >= first && j < last) {
+            const BandRange r = interior_bands(j, pp, static_cast<std::int64_t>(width), il, ir);
+            for (std::int64_t i = r.lo; i <= r.hi; ++i)
+                e.sum_terms.push_back(Term{static_cast<std::uint64_t>(i), static_cast<std::uint32_t>(2 * i + pp - j),
+                                           Part<C>::Index, C(1)});
+        }
+        add_row_terms(rrows, ri, j);
+        e.sums.push_back({j, at, static_cast<std::uint32_t>(e.sum_terms.size())});
+    }
 }
 
 // The calling thread's plan for these lengths and mode (thread_plan).
