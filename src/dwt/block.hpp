@@ -779,16 +779,7 @@ public:
 
     VORL_VEC_INLINE AdjointRows(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                 std::uint64_t n, std::uint64_t m, BoundaryCondition bc)
-        : f_(load_taps<C>(lowpass, highpass)), edges_(adjoint_edges<C>(N, n, m, bc)) {
-        const BandSpan span = interior_span(N, n);
-        il_ = static_cast<std::int64_t>(span.left);
-        ir_ = static_cast<std::int64_t>(span.right);
-        const auto nx = static_cast<std::int64_t>(n);
-        // The interior band indices [left, right) reach rows [first, last):
-        // x[j] takes lo[k] s[i] + hi[k] d[i] for its interior i in increasing
-        // order, k = 2i + p - j rising by 2.
-        first_ = ir_ > il_ ? 2 * il_ + P + 1 - NN : nx;
-        last_ = ir_ > il_ ? 2 * (ir_ - 1) + P + 1 : nx;
+        : f_(load_taps<C>(lowpass, highpass)), edges_(adjoint_edges<C>(N, n, m, bc)), reach_(N, n) {
         // The taps of a row all of whose N/2 band indices are interior:
         // from k = 0 or k = 1 on, rising by 2.
         for (std::size_t r = 0; r < N / 2; ++r)
@@ -826,10 +817,7 @@ public:
                              ss, ds);
     }
     // The interior band indices of row j: [lo, hi], empty when hi < lo.
-    BandRange interior(std::int64_t j) const {
-        if (j < first_ || j >= last_) return {0, -1};
-        return interior_bands(j, P, NN, il_, ir_);
-    }
+    BandRange interior(std::int64_t j) const { return reach_.of(j); }
 
     // Row j into xj (with streaming stores when S); rows go in increasing j.
     // Without Split, every band row is there (split and shift unused). Band
@@ -889,10 +877,11 @@ public:
     }
 
 private:
-    static constexpr std::int64_t P = (N / 2) % 2, NN = N;
+    static constexpr std::int64_t P = (N / 2) % 2;
     Taps<C, N> f_;
     const Edges& edges_;
-    std::int64_t il_ = 0, ir_ = 0, first_ = 0, last_ = 0, full_first_ = 0, full_last_ = 0;
+    InteriorReach reach_;
+    std::int64_t full_first_ = 0, full_last_ = 0;
     C full_lo_[2][N / 2], full_hi_[2][N / 2];
     const typename Edges::Row* next_sum_ = nullptr;
     const typename Edges::Row* sums_end_ = nullptr;

@@ -189,6 +189,31 @@ constexpr BandSpan interior_span(std::size_t width, std::uint64_t n) {
     return {left, std::max<std::uint64_t>(left, (n + 1 - p) / 2)};
 }
 
+// The interior terms of every sample of a lane of n in the transpose of
+// analysis, for a filter of `width` taps: the interior band indices
+// [il, ir) reach samples [first, last), and sample j takes
+// lo[k] s[i] + hi[k] d[i] for its interior i (of(j)) in increasing order,
+// k = 2i + p - j rising by 2.
+struct InteriorReach {
+    std::int64_t p = 0, width = 0, il = 0, ir = 0, first = 0, last = 0;
+
+    InteriorReach() = default;
+    InteriorReach(std::size_t w, std::uint64_t n)
+        : p(static_cast<std::int64_t>((w / 2) % 2)), width(static_cast<std::int64_t>(w)) {
+        const BandSpan span = interior_span(w, n);
+        il = static_cast<std::int64_t>(span.left);
+        ir = static_cast<std::int64_t>(span.right);
+        const auto nx = static_cast<std::int64_t>(n);
+        first = ir > il ? 2 * il + p + 1 - width : nx;
+        last = ir > il ? 2 * (ir - 1) + p + 1 : nx;
+    }
+    // Sample j's interior band indices: [lo, hi], empty when hi < lo.
+    BandRange of(std::int64_t j) const {
+        if (j < first || j >= last) return {0, -1};
+        return interior_bands(j, p, width, il, ir);
+    }
+};
+
 // The samples of a lane of n all of whose N/2 terms in the transpose of
 // analysis come from interior band indices: `pairs` pairs from sample
 // `first` on (none when pairs is 0).
@@ -291,13 +316,8 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
     add_edge(right, m);
     e.right_low = e.rows.size() > e.left_rows ? e.rows[e.left_rows].index : static_cast<std::int64_t>(n);
 
-    // The samples' whole sums. The interior band indices [il, ir) reach
-    // samples [first, last).
-    const BandSpan span = interior_span(width, n);
-    const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
-    const auto nx = static_cast<std::int64_t>(n), pp = static_cast<std::int64_t>(p);
-    const std::int64_t first = ir > il ? 2 * il + pp + 1 - static_cast<std::int64_t>(width) : nx;
-    const std::int64_t last = ir > il ? 2 * (ir - 1) + pp + 1 : nx;
+    // The samples' whole sums.
+    const InteriorReach reach(width, n);
     e.sums.clear();
     e.sum_terms.clear();
     const std::span<const typename AdjointEdges<C>::Row> lrows = e.left(), rrows = e.right();
@@ -314,12 +334,10 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
                                    : rrows[ri].index;
         const auto at = static_cast<std::uint32_t>(e.sum_terms.size());
         add_row_terms(lrows, li, j);
-        if (j >= first && j < last) {
-            const BandRange r = interior_bands(j, pp, static_cast<std::int64_t>(width), il, ir);
-            for (std::int64_t i = r.lo; i <= r.hi; ++i)
-                e.sum_terms.push_back(Term{static_cast<std::uint64_t>(i), static_cast<std::uint32_t>(2 * i + pp - j),
-                                           Part<C>::Index, C(1)});
-        }
+        const BandRange r = reach.of(j);
+        for (std::int64_t i = r.lo; i <= r.hi; ++i)
+            e.sum_terms.push_back(Term{static_cast<std::uint64_t>(i), static_cast<std::uint32_t>(2 * i + reach.p - j),
+                                       Part<C>::Index, C(1)});
         add_row_terms(rrows, ri, j);
         e.sums.push_back({j, at, static_cast<std::uint32_t>(e.sum_terms.size())});
     }
