@@ -72,14 +72,18 @@ namespace vorl::dwt {
 // Rows of padding before and after every block buffer: the widest filter.
 inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 
-// Components in a row of a whole chunk of adjacent lanes (two cache lines,
+// Components in a row of a whole chunk of adjacent lanes (four cache lines,
 // as the passes move them). The kernels compile rows of that width with the
 // width as a constant, so that the N rows a result row reads are fixed
 // offsets from one pointer (with a width known only at run time, the
 // compiler keeps a pointer per row, more than there are registers for wide
 // filters); other widths take it at run time, with the same arithmetic.
 template <class C>
-inline constexpr std::size_t CHUNK_ROW = 128 / sizeof(C);
+inline constexpr std::size_t CHUNK_ROW = 256 / sizeof(C);
+
+// Bytes of samples across the lanes the lanes forms of contiguous lanes take
+// at once (their edge rows): two cache lines.
+inline constexpr std::size_t LANES_BYTES = 128;
 
 namespace block_detail {
 
@@ -647,15 +651,15 @@ struct PerForwardLanes {
 // and m = floor(n/2) samples): each lane's interior by its vector run along
 // the lane, as on its own, in whole vectors, and the edge outputs of all the
 // lanes and the interiors' last few as rows (see analysis_lanes), from
-// position-major band rows that wrap with period m. The lanes are at most a
-// chunk's 128 bytes of samples wide.
+// position-major band rows that wrap with period m. The lanes are at most
+// LANES_BYTES of samples wide.
 struct PerInverseLanes {
     template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
                                     std::uint64_t n) {
         using C = real_t<T>;
-        constexpr std::size_t ROW = 128 / sizeof(T);
+        constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
         if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
         const std::uint64_t m = n / 2;
         if (n % 2 == 1)
@@ -941,8 +945,8 @@ struct AdjointForward {
 
 // The transpose of the boundary-mode analysis (dwt_adjoint_forward) of
 // `lanes` contiguous lanes of n >= 1 samples at once, lane k at x[k] from its
-// bands at s[k] and d[k] (m = coeff_len(n, N) samples each), at most a
-// chunk's 128 bytes of samples wide: each lane's vectorised run of samples
+// bands at s[k] and d[k] (m = coeff_len(n, N) samples each), at most
+// LANES_BYTES of samples wide: each lane's vectorised run of samples
 // all of whose terms are interior along the lane, as on its own, in whole
 // vectors of output pairs, and the other samples of all the lanes as rows
 // (AdjointRows), from position-major copies of the band rows they read:
@@ -956,7 +960,7 @@ struct AdjointForwardLanes {
                                     const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
                                     std::uint64_t n, BoundaryCondition bc) {
         using C = real_t<T>;
-        constexpr std::size_t ROW = 128 / sizeof(T);
+        constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
         if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
         const std::uint64_t m = coeff_len(n, N);
         const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
@@ -1025,7 +1029,7 @@ struct AdjointForwardLanes {
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(band_rows[0].get());
         const C* dc = comps(band_rows[1].get());
-        with_row_width<CHUNK_ROW<C>>(w, [&](auto w) __attribute__((always_inline)) {
+        with_row_width<LANES_BYTES / sizeof(C)>(w, [&](auto w) __attribute__((always_inline)) {
             auto as_rows = [&](std::int64_t t0, std::int64_t t1) __attribute__((always_inline)) {
                 C* oc = comps(out.get());
                 for (std::int64_t j = t0; j < t1; ++j)

@@ -24,6 +24,7 @@
 #include "dwt/block.hpp"
 #include "dwt/dispatch.hpp"
 #include "iter.hpp"
+#include "iter/parallel.hpp"
 #include "pool.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
@@ -110,9 +111,14 @@ struct ConvPass {
     // Tells the pass that it runs on slabs still in the cache.
     void in_slabs() { copied_lane_bytes = copied_slab_lane_bytes; }
 
-    // Lanes per chunk: two cache lines of adjacent lanes, so that every row a
-    // chunk moves is whole cache lines of an aligned array.
-    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+    // Lanes per chunk: four cache lines of adjacent lanes, so that every row a
+    // chunk moves is whole cache lines of an aligned array, and a strided
+    // axis's rows are read in runs long enough for the memory to stream them.
+    static constexpr std::size_t chunk_lanes = 256 / sizeof(T);
+    // Chunks of contiguous lanes are cut narrower (parallel.hpp), no wider
+    // than the lanes forms take.
+    static_assert(parallel_detail::CONTIGUOUS_PIECE_BYTES <= LANES_BYTES,
+                  "a chunk of contiguous lanes fits the lanes forms");
     static_assert(chunk_lanes * sizeof(T) == CHUNK_ROW<real_t<T>> * sizeof(real_t<T>),
                   "the block kernels' constant row width is a whole chunk's");
 

@@ -96,6 +96,9 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
 // Fewest pieces a pass is cut into when its lanes allow.
 inline constexpr std::uint64_t MIN_PIECES = 64;
 
+// Bytes of samples across the lanes of a piece of contiguous lanes, at most.
+inline constexpr std::size_t CONTIGUOUS_PIECE_BYTES = 128;
+
 // Lanes in the first piece of a row whose first lane is at `first` and whose
 // lanes lie `step` elements apart: enough to bring the next lane to a
 // boundary of min(64, N elements) bytes when the lanes are side by side, else
@@ -153,11 +156,17 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
     // Pieces of N lanes, or of N/2 when a pass shared among the workers would
     // have fewer than MIN_PIECES of N and the halves still span whole cache
     // lines: enough pieces to go round on the small blocks of the coarse
-    // levels.
+    // levels. Contiguous destination lanes, each a run of memory of its own,
+    // gain nothing from wide pieces: they take pieces of at most
+    // CONTIGUOUS_PIECE_BYTES of lanes, and more of them go round.
+    constexpr std::size_t size = sizeof(*dst_first);
     std::uint64_t piece = N;
-    if constexpr (N * sizeof(*dst_first) >= 128)
-        if (!serial && !pool::inline_runs() && r.rows * ((r.row_lanes + N - 1) / N) < parallel_detail::MIN_PIECES)
-            piece = N / 2;
+    if (N * size > parallel_detail::CONTIGUOUS_PIECE_BYTES &&
+        std::get<M - 1>(std::tuple{sides.info...})->lane_stride == 1)
+        piece = std::max<std::size_t>(1, parallel_detail::CONTIGUOUS_PIECE_BYTES / size);
+    if (piece * size >= 128 && !serial && !pool::inline_runs() &&
+        r.rows * ((r.row_lanes + piece - 1) / piece) < parallel_detail::MIN_PIECES)
+        piece /= 2;
     // A destination too large to stay in the cache for the next pass, written
     // from other memory: its contiguous lanes, and the rows of its chunks of
     // adjacent strided lanes, are written with streaming stores, fenced at
