@@ -29,9 +29,10 @@ struct LiftingPass {
     // operation itself would.
     UnscaledOp<T> steps{};
 
-    // Lanes per chunk: two cache lines of adjacent lanes, so that the rows a
-    // chunk moves are whole cache lines.
-    static constexpr std::size_t chunk_lanes = 128 / sizeof(T);
+    // Lanes per chunk: four cache lines of adjacent lanes, so that the rows a
+    // chunk moves are whole cache lines, and a strided axis's rows are read
+    // in runs long enough for the memory to stream them.
+    static constexpr std::size_t chunk_lanes = 256 / sizeof(T);
 
     // The evens of up to `lanes` lanes (ceil(n/2) samples each), then their
     // odds (floor(n/2)): position-major rows for a block, lane after lane
