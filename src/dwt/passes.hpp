@@ -117,7 +117,7 @@ struct ConvPass {
     static constexpr std::size_t chunk_lanes = 256 / sizeof(T);
     // Chunks of contiguous lanes are cut narrower (parallel.hpp), no wider
     // than the lanes forms take.
-    static_assert(parallel_detail::CONTIGUOUS_PIECE_BYTES <= LANES_BYTES,
+    static_assert(parallel_detail::NARROW_PIECE_BYTES <= LANES_BYTES,
                   "a chunk of contiguous lanes fits the lanes forms");
     static_assert(chunk_lanes * sizeof(T) == CHUNK_ROW<real_t<T>> * sizeof(real_t<T>),
                   "the block kernels' constant row width is a whole chunk's");

@@ -96,8 +96,11 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
 // Fewest pieces a pass is cut into when its lanes allow.
 inline constexpr std::uint64_t MIN_PIECES = 64;
 
-// Bytes of samples across the lanes of a piece of contiguous lanes, at most.
-inline constexpr std::size_t CONTIGUOUS_PIECE_BYTES = 128;
+// Bytes of samples across the lanes of a narrow piece (two cache lines), and
+// the most samples a piece wider than that may hold: lanes of up to 512
+// samples (4096 bytes of float64) at four cache lines of lanes.
+inline constexpr std::size_t NARROW_PIECE_BYTES = 128;
+inline constexpr std::uint64_t WIDE_PIECE_BYTES = 128 * 1024;
 
 // Lanes in the first piece of a row whose first lane is at `first` and whose
 // lanes lie `step` elements apart: enough to bring the next lane to a
@@ -156,14 +159,19 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
     // Pieces of N lanes, or of N/2 when a pass shared among the workers would
     // have fewer than MIN_PIECES of N and the halves still span whole cache
     // lines: enough pieces to go round on the small blocks of the coarse
-    // levels. Contiguous destination lanes, each a run of memory of its own,
-    // gain nothing from wide pieces: they take pieces of at most
-    // CONTIGUOUS_PIECE_BYTES of lanes, and more of them go round.
+    // levels. Pieces wider than NARROW_PIECE_BYTES of lanes are cut to that
+    // width where they gain nothing or cost memory: contiguous destination
+    // lanes (each a run of memory of its own), and lanes so long that a
+    // piece's samples exceed WIDE_PIECE_BYTES (its scratch holds them all,
+    // once per worker).
     constexpr std::size_t size = sizeof(*dst_first);
+    std::uint64_t lane_len = 0;
+    ((lane_len = std::max(lane_len, sides.info->lane_len)), ...);
     std::uint64_t piece = N;
-    if (N * size > parallel_detail::CONTIGUOUS_PIECE_BYTES &&
-        std::get<M - 1>(std::tuple{sides.info...})->lane_stride == 1)
-        piece = std::max<std::size_t>(1, parallel_detail::CONTIGUOUS_PIECE_BYTES / size);
+    if (N * size > parallel_detail::NARROW_PIECE_BYTES &&
+        (std::get<M - 1>(std::tuple{sides.info...})->lane_stride == 1 ||
+         N * size * lane_len > parallel_detail::WIDE_PIECE_BYTES))
+        piece = std::max<std::size_t>(1, parallel_detail::NARROW_PIECE_BYTES / size);
     if (piece * size >= 128 && !serial && !pool::inline_runs() &&
         r.rows * ((r.row_lanes + piece - 1) / piece) < parallel_detail::MIN_PIECES)
         piece /= 2;
