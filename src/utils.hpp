@@ -329,12 +329,11 @@ bool moves_as_rows(const LaneChunk<P, N>& lanes) {
     return lanes.stride != 1 && lanes.width * sizeof(P) >= 32 && lanes.adjacent();
 }
 
-// f(width), with width as a constant when it is N. Always inlined, so that
-// f keeps the instruction set of the function that calls it.
-template <std::size_t N, class F>
+// f(width), with width as a constant when it is one of Ns. Always inlined,
+// so that f keeps the instruction set of the function that calls it.
+template <std::size_t... Ns, class F>
 inline __attribute__((always_inline)) void with_row_width(std::size_t width, const F& f) {
-    if (width == N) f(std::integral_constant<std::size_t, N>{});
-    else f(width);
+    if (!((width == Ns && (f(std::integral_constant<std::size_t, Ns>{}), true)) || ...)) f(width);
 }
 
 template <std::size_t Ways, class L, std::size_t N, class T>
@@ -355,7 +354,7 @@ void gather_rows(const LaneChunk<L, N>& lanes, std::uint64_t first, std::uint64_
             else __builtin_memcpy(to, row, width * sizeof(T));
         }
     };
-    with_row_width<N>(lanes.width, [&](auto width) {
+    with_row_width<N, N / 2>(lanes.width, [&](auto width) {
         auto with_far = [&](auto scaled) {
             if (far) walk(width, std::true_type{}, scaled);
             else walk(width, std::false_type{}, scaled);
@@ -391,7 +390,7 @@ void scatter_rows(const std::array<const T*, Ways>& bufs, const LaneChunk<T, N>&
             else __builtin_memcpy(row, from, width * sizeof(T));
         }
     };
-    with_row_width<N>(width, [&](auto width) {
+    with_row_width<N, N / 2>(width, [&](auto width) {
         if (k) walk(width, std::true_type{});
         else walk(width, std::false_type{});
     });

@@ -73,8 +73,9 @@ namespace vorl::dwt {
 inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 
 // Components in a row of a whole chunk of adjacent lanes (four cache lines,
-// as the passes move them). The kernels compile rows of that width with the
-// width as a constant, so that the N rows a result row reads are fixed
+// as the passes move them). The kernels compile rows of that width and of
+// half of it (the narrow pieces of long lanes, and the halved pieces of small
+// blocks) with the width as a constant, so that the N rows a result row reads are fixed
 // offsets from one pointer (with a width known only at run time, the
 // compiler keeps a pointer per row, more than there are registers for wide
 // filters); other widths take it at run time, with the same arithmetic.
@@ -130,10 +131,10 @@ bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::
 
 // f.operator()<S>(w) for the rows of a block: S = stream (fenced after
 // streaming), and the row width w as a constant when it is a whole chunk's
-// (CHUNK_ROW<C>), else the std::size_t itself.
+// (CHUNK_ROW<C>) or half of it, else the std::size_t itself.
 template <class C, class F>
 VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
-    with_row_width<CHUNK_ROW<C>>(w, [&](auto width) __attribute__((always_inline)) {
+    with_row_width<CHUNK_ROW<C>, CHUNK_ROW<C> / 2>(w, [&](auto width) __attribute__((always_inline)) {
         if (stream) {
             f.template operator()<true>(width);
             _mm_sfence();

@@ -5,10 +5,11 @@
 // its lanes lie side by side in the destination, a narrower first piece
 // brings the later ones to a boundary of min(64, N elements) bytes, so that
 // the rows of a piece of adjacent lanes are whole cache lines; then pieces of
-// N lanes (N/2 in a pass of few lanes shared among the workers), and the
-// rest. Which lanes share a piece never changes a result: every form of a
-// pass gives each lane the same bits. The destination chunks of a large pass
-// that reads other memory are marked for streaming stores (LaneChunk::stream).
+// N lanes (N/2 in a pass of few lanes shared among the workers; pieces of
+// contiguous or long lanes no wider than two cache lines), and the rest.
+// Which lanes share a piece never changes a result: every form of a pass
+// gives each lane the same bits. The destination chunks of a large pass that
+// reads other memory are marked for streaming stores (LaneChunk::stream).
 // A pass may walk several blocks of equal shape in step (input and output):
 // lane k of one is always handled together with lane k of the others; the
 // last block is the destination.
@@ -172,7 +173,7 @@ void run_lane_pass(const MakeScratch& make_scratch, const Body& body, LaneSide<P
         (std::get<M - 1>(std::tuple{sides.info...})->lane_stride == 1 ||
          N * size * lane_len > parallel_detail::WIDE_PIECE_BYTES))
         piece = std::max<std::size_t>(1, parallel_detail::NARROW_PIECE_BYTES / size);
-    if (piece * size >= 128 && !serial && !pool::inline_runs() &&
+    if (piece * size >= parallel_detail::NARROW_PIECE_BYTES && !serial && !pool::inline_runs() &&
         r.rows * ((r.row_lanes + piece - 1) / piece) < parallel_detail::MIN_PIECES)
         piece /= 2;
     // A destination too large to stay in the cache for the next pass, written
