@@ -111,10 +111,9 @@ struct ConvPass {
     // Tells the pass that it runs on slabs still in the cache.
     void in_slabs() { copied_lane_bytes = copied_slab_lane_bytes; }
 
-    // Lanes per chunk: four cache lines of adjacent lanes, so that every row a
-    // chunk moves is whole cache lines of an aligned array, and a strided
-    // axis's rows are read in runs long enough for the memory to stream them.
-    static constexpr std::size_t chunk_lanes = 256 / sizeof(T);
+    // Lanes per chunk (parallel_detail::CHUNK_BYTES of them): every row a
+    // chunk moves is whole cache lines of an aligned array.
+    static constexpr std::size_t chunk_lanes = parallel_detail::CHUNK_BYTES / sizeof(T);
     // Chunks of contiguous lanes are cut narrower (parallel.hpp), no wider
     // than the lanes forms take.
     static_assert(parallel_detail::NARROW_PIECE_BYTES <= LANES_BYTES,

@@ -97,6 +97,11 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
 // Fewest pieces a pass is cut into when its lanes allow.
 inline constexpr std::uint64_t MIN_PIECES = 64;
 
+// Bytes of samples across the lanes of a whole chunk of adjacent lanes along
+// a strided axis (four cache lines: the memory streams runs of a row that
+// long nearly as fast as sequential reads), as the passes cut them.
+inline constexpr std::size_t CHUNK_BYTES = 256;
+
 // Bytes of samples across the lanes of a narrow piece (two cache lines), and
 // the most samples a piece wider than that may hold: lanes of up to 512
 // samples (4096 bytes of float64) at four cache lines of lanes.

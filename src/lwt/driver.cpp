@@ -29,10 +29,9 @@ struct LiftingPass {
     // operation itself would.
     UnscaledOp<T> steps{};
 
-    // Lanes per chunk: four cache lines of adjacent lanes, so that the rows a
-    // chunk moves are whole cache lines, and a strided axis's rows are read
-    // in runs long enough for the memory to stream them.
-    static constexpr std::size_t chunk_lanes = 256 / sizeof(T);
+    // Lanes per chunk (parallel_detail::CHUNK_BYTES of them): the rows a
+    // chunk moves are whole cache lines.
+    static constexpr std::size_t chunk_lanes = parallel_detail::CHUNK_BYTES / sizeof(T);
 
     // The evens of up to `lanes` lanes (ceil(n/2) samples each), then their
     // odds (floor(n/2)): position-major rows for a block, lane after lane
