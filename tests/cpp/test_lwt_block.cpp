@@ -43,8 +43,8 @@ struct LiftingScheme<BlockTestExtreme> {
 
 // The first shipped schemes (the other schemes' files instantiate the suite for
 // theirs) and the extreme test scheme.
-using FirstBlockSchemes = ::testing::Types<CDF5_3, Bior2_2, CDF9_7, Daubechies1, Daubechies2, Daubechies3, Symlet4,
-                                           Symlet5, Coiflet2, Bior1_3, Bior3_1, Bior1_5, BlockTestExtreme>;
+using FirstBlockSchemes =
+    ::testing::Types<CDF5_3, Bior2_2, CDF9_7, Bior1_3, Bior3_1, Bior1_5, BlockTestExtreme>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingBlockTest, FirstBlockSchemes);
 
 namespace {

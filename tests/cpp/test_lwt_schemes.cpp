@@ -2,8 +2,10 @@
 // Symlet5, Coiflet2, Bior1_3, Bior3_1 and Bior1_5, run through the engine:
 // a typed suite of per-scheme properties (equivalent filters equal to the
 // convolution filter banks, vanishing moments, inverse and adjoint identities,
-// Periodic as the circular filter bank) and tables of worked values that pin
-// literals, signs, scale factors, dropped taps and signed zeros.
+// Periodic as the circular filter bank; Daubechies1-3, Symlet4, Symlet5 and
+// Coiflet2 run it from test_lwt_schemes_d1_3.cpp and test_lwt_schemes_s4_c2.cpp,
+// beside their banks) and tables of worked values that pin literals, signs,
+// scale factors, dropped taps and signed zeros.
 // scripts/check_lifting_schemes.py checks the same tables without the engine.
 #include <gtest/gtest.h>
 
@@ -30,32 +32,6 @@ using namespace lifting_support;
 // transcription, beside the library's own).
 namespace lifting_support {
 
-template <> Bank bank<Daubechies1>() { return orthogonal({0.7071067811865476, 0.7071067811865476}, 1, 1, 1); }
-template <> Bank bank<Daubechies2>() {
-    return orthogonal({-0.12940952255126037, 0.2241438680420134, 0.8365163037378079, 0.48296291314453416}, 3, 1, 2);
-}
-template <> Bank bank<Daubechies3>() {
-    return orthogonal({0.03522629188570953, -0.08544127388202666, -0.13501102001025458, 0.45987750211849154,
-                       0.8068915093110925, 0.33267055295008263},
-                      5, 1, 3);
-}
-template <> Bank bank<Symlet4>() {
-    return orthogonal({0.032223100604051466, -0.012603967262031304, -0.09921954357663353, 0.29785779560530606,
-                       0.8037387518051321, 0.497618667632775, -0.029635527646002493, -0.07576571478950221},
-                      7, 1, 4);
-}
-template <> Bank bank<Symlet5>() {
-    return orthogonal({0.027333068344998768, 0.02951949092570626, -0.039134249302313844, 0.19939753397685558,
-                       0.7234076904040407, 0.633978963456792, 0.01660210576451085, -0.17532808990805623,
-                       -0.021101834024689042, 0.019538882735249827},
-                      9, 1, 5);
-}
-template <> Bank bank<Coiflet2>() {
-    return orthogonal({-0.000720549445520347, -0.001823208870911032, 0.005611434819368834, 0.02368017194684777,
-                       -0.059434418646431085, -0.07648859907828076, 0.41700518442323903, 0.8127236354494135,
-                       0.38611006682276283, -0.0673725547237256, -0.04146493678687178, 0.01638733646320364},
-                      7, 5, 4);
-}
 template <> Bank bank<CDF9_7>() {
     return {{0.0, 0.03782845550699546, -0.02384946501938, -0.1106244044184234, 0.37740285561265374,
              0.8526986790094034, 0.37740285561265374, -0.1106244044184234, -0.02384946501938, 0.03782845550699546},
@@ -78,8 +54,7 @@ template <> Bank bank<Bior3_1>() {
 
 }  // namespace lifting_support
 
-using ShippedSchemes = ::testing::Types<CDF9_7, Daubechies1, Daubechies2, Daubechies3, Symlet4, Symlet5, Coiflet2,
-                                        Bior1_3, Bior3_1, Bior1_5>;
+using ShippedSchemes = ::testing::Types<CDF9_7, Bior1_3, Bior3_1, Bior1_5>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, ShippedSchemeTest, ShippedSchemes);
 
 // ---------------------------------------------------------------------------
