@@ -385,9 +385,8 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
                            const std::array<double, N>& highpass, std::uint64_t n, const AdjointEdges<C>& edges,
                            std::int64_t v0, std::int64_t v1) {
     using P = AdjointPrograms<C>;
-    constexpr std::int64_t p = (N / 2) % 2, nn = N;
-    const BandSpan span = interior_span(N, n);
-    const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
+    constexpr std::int64_t p = (N / 2) % 2;
+    const InteriorReach reach(N, n);
     a.groups.clear();
     a.slots.clear();
     a.usable = false;
@@ -416,11 +415,9 @@ void make_adjoint_programs(AdjointPrograms<C>& a, const std::array<double, N>& l
         };
         while (next_left != left.end() && next_left->index < j) ++next_left;
         if (next_left != left.end() && next_left->index == j) add_row(*next_left);
-        if (j >= 2 * il + p + 1 - nn && j <= 2 * (ir - 1) + p) {
-            const BandRange r = interior_bands(j, p, nn, il, ir);
-            for (std::int64_t i = r.lo; i <= r.hi; ++i)
-                t.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(2 * i + p - j), C(1)});
-        }
+        const BandRange r = reach.of(j);
+        for (std::int64_t i = r.lo; i <= r.hi; ++i)
+            t.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(2 * i + p - j), C(1)});
         while (next_right != right.end() && next_right->index < j) ++next_right;
         if (next_right != right.end() && next_right->index == j) add_row(*next_right);
         terms.push_back(std::move(t));
@@ -725,8 +722,8 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
     // order. With the taps reversed (k' = N-1-k) this is the synthesis sum
     // continued from x[j]; samples all of whose N/2 terms are interior go in
     // vectorised pairs [v0, v1), the few others one by one.
-    const auto il = static_cast<std::int64_t>(left), ir = static_cast<std::int64_t>(right);
-    const auto pp = static_cast<std::int64_t>(p), nn = static_cast<std::int64_t>(N);
+    const InteriorReach reach(N, n);
+    const auto pp = static_cast<std::int64_t>(p);
     const auto [v0, pairs] = interior_pairs<N>(n);
     const std::int64_t v1 = v0 + 2 * pairs;
 
@@ -788,12 +785,12 @@ void dwt_adjoint_forward(const std::array<double, N>& lowpass, const std::array<
         else if (pairs > 0)
             vec::synthesis<N, true>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                     static_cast<std::size_t>(pairs));
-        for (std::int64_t j = 2 * il + pp + 1 - nn; j <= 2 * (ir - 1) + pp; ++j) {
+        for (std::int64_t j = reach.first; j < reach.last; ++j) {
             if (j >= v0 && j < v1) {  // the vectorised run: skip it whole
                 j = v1 - 1;
                 continue;
             }
-            const BandRange r = interior_bands(j, pp, nn, il, ir);
+            const BandRange r = reach.of(j);
             T acc = xp[j];
             for (std::int64_t i = r.lo; i <= r.hi; ++i) {
                 const auto k = static_cast<std::size_t>(2 * i + pp - j);
