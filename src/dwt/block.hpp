@@ -75,10 +75,10 @@ inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 // Components in a row of a whole chunk of adjacent lanes (four cache lines,
 // as the passes move them). The kernels compile rows of that width and of
 // half of it (the narrow pieces of long lanes, and the halved pieces of small
-// blocks) with the width as a constant, so that the N rows a result row reads are fixed
-// offsets from one pointer (with a width known only at run time, the
-// compiler keeps a pointer per row, more than there are registers for wide
-// filters); other widths take it at run time, with the same arithmetic.
+// blocks) with the width as a constant, so that the N rows a result row reads
+// are fixed offsets from one pointer (with a width known only at run time,
+// the compiler keeps a pointer per row, more than there are registers for
+// wide filters); other widths take it at run time, with the same arithmetic.
 template <class C>
 inline constexpr std::size_t CHUNK_ROW = 256 / sizeof(C);
 

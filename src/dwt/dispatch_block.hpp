@@ -8,29 +8,23 @@
 
 namespace vorl::dwt {
 
-template <class T, std::size_t B, std::size_t Part>
+template <class T, std::size_t B, bool Periodic, std::size_t Part>
 void dwt_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table) {
     static_assert(Part < DWT_BLOCK_PARTS);
     fill_per_wavelet<dwt_block_part_wavelets(Part)>(table, []<class W>() -> ConvBlockOps<T> {
         using D = DiscreteTransform<W>;
-        return {&D::template adjoint_forward_block<T, B>, &D::template adjoint_inverse_block<T, B>,
-                &D::template forward_block<T, B>,         &D::template inverse_block<T, B>,
-                &D::template adjoint_inverse_lanes<T, B>, &D::template forward_lanes<T, B>,
-                &D::template adjoint_forward_lanes<T, B>,   nullptr,
-                &D::template adjoint_forward_strided<T, B>, &D::template inverse_strided<T, B>,
-                &D::template adjoint_inverse_strided<T, B>, &D::template forward_strided<T, B>};
-    });
-}
-
-template <class T, std::size_t B, std::size_t Part>
-void dwt_per_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table) {
-    static_assert(Part < DWT_BLOCK_PARTS);
-    fill_per_wavelet<dwt_block_part_wavelets(Part)>(table, []<class W>() -> ConvBlockOps<T> {
-        using D = DiscreteTransform<W>;
-        return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
-                &D::template forward_per_block<T, B>,         &D::template inverse_per_block<T, B>,
-                &D::template adjoint_inverse_per_lanes<T, B>, &D::template forward_per_lanes<T, B>,
-                &D::template adjoint_forward_per_lanes<T, B>, &D::template inverse_per_lanes<T, B>};
+        if constexpr (Periodic)
+            return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
+                    &D::template forward_per_block<T, B>,         &D::template inverse_per_block<T, B>,
+                    &D::template adjoint_inverse_per_lanes<T, B>, &D::template forward_per_lanes<T, B>,
+                    &D::template adjoint_forward_per_lanes<T, B>, &D::template inverse_per_lanes<T, B>};
+        else
+            return {&D::template adjoint_forward_block<T, B>,   &D::template adjoint_inverse_block<T, B>,
+                    &D::template forward_block<T, B>,           &D::template inverse_block<T, B>,
+                    &D::template adjoint_inverse_lanes<T, B>,   &D::template forward_lanes<T, B>,
+                    &D::template adjoint_forward_lanes<T, B>,   nullptr,
+                    &D::template adjoint_forward_strided<T, B>, &D::template inverse_strided<T, B>,
+                    &D::template adjoint_inverse_strided<T, B>, &D::template forward_strided<T, B>};
     });
 }
 

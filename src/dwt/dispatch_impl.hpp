@@ -24,24 +24,16 @@ constexpr std::array<bool, WAVELET_COUNT> dwt_block_part_wavelets(std::size_t pa
     for (std::size_t k = 0; k < WAVELET_COUNT; ++k) in[k] = WIDTH[k] / 2 % DWT_BLOCK_PARTS == part;
     return in;
 }
-template <class T, std::size_t B, std::size_t Part>
+// Part Part of the block forms of the periodic family (Periodic) or the
+// non-periodic one in the body of vector width B.
+template <class T, std::size_t B, bool Periodic, std::size_t Part>
 void dwt_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table);
-template <class T, std::size_t B, std::size_t Part>
-void dwt_per_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table);
 
-template <class T, std::size_t B>
+template <class T, std::size_t B, bool Periodic>
 std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_block_table() {
     std::array<ConvBlockOps<T>, WAVELET_COUNT> table{};
     [&]<std::size_t... P>(std::index_sequence<P...>) {
-        (dwt_block_part<T, B, P>(table), ...);
-    }(std::make_index_sequence<DWT_BLOCK_PARTS>{});
-    return table;
-}
-template <class T, std::size_t B>
-std::array<ConvBlockOps<T>, WAVELET_COUNT> dwt_per_block_table() {
-    std::array<ConvBlockOps<T>, WAVELET_COUNT> table{};
-    [&]<std::size_t... P>(std::index_sequence<P...>) {
-        (dwt_per_block_part<T, B, P>(table), ...);
+        (dwt_block_part<T, B, Periodic, P>(table), ...);
     }(std::make_index_sequence<DWT_BLOCK_PARTS>{});
     return table;
 }
@@ -57,7 +49,7 @@ DwtDispatch<T> make_dwt_dispatch() {
         []<class W>() -> AnalysisBcFn<T> { return &DiscreteTransform<W>::template forward<T>; });
     t.inverse = per_wavelet_table<SynthesisFn<T>>(
         []<class W>() -> SynthesisFn<T> { return &DiscreteTransform<W>::template inverse<T>; });
-    t.block = {dwt_block_table<T, 16>(), dwt_block_table<T, 32>()};
+    t.block = {dwt_block_table<T, 16, false>(), dwt_block_table<T, 32, false>()};
     return t;
 }
 
@@ -72,7 +64,7 @@ DwtPerDispatch<T> make_dwt_per_dispatch() {
         []<class W>() -> AnalysisFn<T> { return &DiscreteTransform<W>::template forward_per<T>; });
     t.inverse = per_wavelet_table<SynthesisFn<T>>(
         []<class W>() -> SynthesisFn<T> { return &DiscreteTransform<W>::template inverse_per<T>; });
-    t.block = {dwt_per_block_table<T, 16>(), dwt_per_block_table<T, 32>()};
+    t.block = {dwt_block_table<T, 16, true>(), dwt_block_table<T, 32, true>()};
     return t;
 }
 
