@@ -43,8 +43,7 @@ struct LiftingScheme<BlockTestExtreme> {
 
 // The first shipped schemes (the other schemes' files instantiate the suite for
 // theirs) and the extreme test scheme.
-using FirstBlockSchemes =
-    ::testing::Types<CDF5_3, Bior2_2, CDF9_7, Bior1_3, Bior3_1, Bior1_5, BlockTestExtreme>;
+using FirstBlockSchemes = ::testing::Types<CDF5_3, Bior2_2, CDF9_7, Bior1_3, Bior3_1, Bior1_5, BlockTestExtreme>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingBlockTest, FirstBlockSchemes);
 
 namespace {

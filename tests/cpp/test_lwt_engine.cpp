@@ -56,8 +56,8 @@ struct LiftingScheme<TestFarTap> {
 };
 }  // namespace vorl::lwt
 
-using EngineSchemes =
-    ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap, CDF9_7, Bior1_3, Bior3_1, Bior1_5>;
+using EngineSchemes = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap, CDF9_7, Bior1_3, Bior3_1,
+                                       Bior1_5>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingSchemeTest, EngineSchemes);
 
 // Every wavelet has all four operations and the block forms; spot checks that
