@@ -22,6 +22,13 @@ SimdLevel decide_simd_level(const CpuidWords& w) noexcept {
     return SimdLevel::Avx2Fma;
 }
 
+bool decide_wide_runs(const CpuidWords& w) noexcept {
+    using namespace cpu_bits;
+    constexpr std::uint64_t state = XCR0_SSE | XCR0_AVX | XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM;
+    // decide_simd_level has checked the leaf limit and OSXSAVE.
+    return decide_simd_level(w) == SimdLevel::Avx2Fma && (w.leaf7_ebx & AVX512F) != 0 && (w.xcr0 & state) == state;
+}
+
 CpuidWords read_cpuid_words() noexcept {
     CpuidWords w;
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -52,6 +59,11 @@ SimdLevel simd_level() noexcept {
     // A function-local static: one detection, concurrent first callers wait.
     static const SimdLevel level = decide_simd_level(read_cpuid_words());
     return level;
+}
+
+bool wide_runs() noexcept {
+    static const bool wide = decide_wide_runs(read_cpuid_words());
+    return wide;
 }
 
 }  // namespace vorl

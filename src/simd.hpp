@@ -12,6 +12,12 @@
 // baseline. The build never contracts products and sums, so adding FMA to a
 // target changes no result; only explicit fused operations fuse.
 #define VORL_AVX2_FN __attribute__((target("avx2,fma")))
+// Marks a function compiled for AVX-512F besides: the convolution kernels'
+// vector runs on 64-byte vectors, which the Avx2 body calls in place of its
+// 32-byte ones when the processor and OS have them (wide_runs()). Those runs
+// form every output with the same operations at either width, so a result
+// has the same bits whichever runs.
+#define VORL_AVX512_FN __attribute__((target("avx512f,avx2,fma")))
 
 namespace vorl {
 
@@ -35,11 +41,13 @@ inline constexpr std::uint32_t SSE3 = 1u << 0, SSSE3 = 1u << 9, FMA = 1u << 12, 
                                SSE42 = 1u << 20, POPCNT = 1u << 23, XSAVE = 1u << 26, OSXSAVE = 1u << 27,
                                AVX = 1u << 28;
 // Leaf 7 sub-leaf 0, EBX.
-inline constexpr std::uint32_t BMI1 = 1u << 3, AVX2 = 1u << 5, BMI2 = 1u << 8;
+inline constexpr std::uint32_t BMI1 = 1u << 3, AVX2 = 1u << 5, BMI2 = 1u << 8, AVX512F = 1u << 16;
 // Leaf 0x80000001, ECX.
 inline constexpr std::uint32_t LZCNT = 1u << 5;
 // XCR0: SSE and AVX register state enabled by the operating system.
 inline constexpr std::uint64_t XCR0_SSE = 1u << 1, XCR0_AVX = 1u << 2;
+// XCR0: the AVX-512 state (opmask registers, upper halves of ZMM0-15, ZMM16-31).
+inline constexpr std::uint64_t XCR0_OPMASK = 1u << 5, XCR0_ZMM_HI256 = 1u << 6, XCR0_HI16_ZMM = 1u << 7;
 }  // namespace cpu_bits
 
 // The decision as a pure function of the words: Avx2Fma when SSE3, SSSE3,
@@ -54,6 +62,14 @@ CpuidWords read_cpuid_words() noexcept;
 // The process-wide level; the first call runs the detection, concurrent first
 // callers wait for it.
 SimdLevel simd_level() noexcept;
+
+// Whether the Avx2 body runs the convolution kernels' vector runs on 64-byte
+// vectors: the level is Avx2Fma, AVX-512F is present and the OS has enabled
+// its state as well as the AVX state.
+bool decide_wide_runs(const CpuidWords& w) noexcept;
+
+// The decision for the running processor, made once like simd_level().
+bool wide_runs() noexcept;
 
 // The two bodies of a vectorised operation: baseline code, or functions marked
 // VORL_AVX2_FN.

@@ -7,9 +7,11 @@
 // scalar loops. Complex samples are vectors of their parts, which the real
 // coefficients multiply alike.
 //
-// Two widths: 16-byte vectors (the x86-64 baseline, the portable body) and
+// Three widths: 16-byte vectors (the x86-64 baseline, the portable body) and
 // 32-byte vectors in functions compiled for AVX2+FMA (the Avx2 body), chosen
-// at run time through `with_body`.
+// at run time through `with_body`; the Avx2 body forms the whole 64-byte
+// vectors of a run with AVX-512F where the processor has it (wide_runs()),
+// the rest with 32-byte ones. Each output is the same sum at every width.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +36,10 @@ template <>
 struct VecOf<float, 32> { typedef float type __attribute__((vector_size(32))); };
 template <>
 struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
+template <>
+struct VecOf<float, 64> { typedef float type __attribute__((vector_size(64))); };
+template <>
+struct VecOf<double, 64> { typedef double type __attribute__((vector_size(64))); };
 
 #define VORL_VEC_INLINE inline __attribute__((always_inline))
 
@@ -87,13 +93,23 @@ struct Pack {
     }
 };
 
+// Prefetches RUN_PREFETCH_AHEAD bytes past every cache line of the `Bytes`
+// bytes from p: a loop step of 64-byte vectors reads two lines of a lane
+// where one of 32-byte vectors reads one.
+template <std::size_t Bytes, class T>
+VORL_VEC_INLINE void prefetch_ahead_span(const T* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead(c + o);
+}
+
 // Keeps each value in a register from here on: each is loaded once and
 // serves several products. Left to itself the compiler folds such a load
 // into every product that uses it, and reloads each spilled coefficient
-// vector for every product, which doubles the loads of a run.
+// vector for every product, which doubles the loads of a run. Any vector
+// register ("v": all 32 where AVX-512 is enabled, the 16 others elsewhere).
 template <class V>
 VORL_VEC_INLINE void in_register(V& v) {
-    asm("" : "+x"(v));
+    asm("" : "+v"(v));
 }
 template <class... V>
 VORL_VEC_INLINE void in_register(V&... v) {
@@ -139,7 +155,7 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
             auto split_to = [&](std::size_t until) __attribute__((always_inline)) {
                 while (next < until) {
                     const std::size_t j = std::min(next, ne - P);
-                    if (ahead) prefetch_ahead(x + 2 * j);
+                    if (ahead) prefetch_ahead_span<2 * P * sizeof(T)>(x + 2 * j);
                     V e, o;
                     K::load_pairs(x + 2 * j, e, o);
                     K::store(ev + j, e);
@@ -156,8 +172,8 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 // split's stores wait for the band stores before them, and
                 // those for their lines.
                 if (ahead) {
-                    prefetch_ahead(s + q0 + i);
-                    prefetch_ahead(d + q0 + i);
+                    prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
+                    prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
                 }
                 V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
 #pragma GCC unroll 22
@@ -232,8 +248,8 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
         // took 1.5 times as long.
         for (; q + 2 * K::P <= count; q += 2 * K::P) {
             if (ahead) {
-                prefetch_ahead(s + q);
-                prefetch_ahead(d + q);
+                prefetch_ahead_span<2 * K::P * sizeof(T)>(s + q);
+                prefetch_ahead_span<2 * K::P * sizeof(T)>(d + q);
             }
             typename K::V e0 = K::splat(C(0)), o0 = e0, e1 = e0, o1 = e0;
             if constexpr (Accumulate) {
@@ -283,11 +299,19 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
     }
 }
 
-// The two bodies of a run: 32-byte vectors in functions compiled for AVX2+FMA,
+// The runs at each width: 32-byte vectors in functions compiled for
+// AVX2+FMA, the same with 64-byte vectors for the run's whole ones of those
+// in functions compiled for AVX-512F (the Avx2 body's where wide_runs()), and
 // 16-byte vectors in baseline ones.
 template <std::size_t N, class T, class C>
 VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<32, N>(lo, hi, w, s, d, count);
+}
+template <std::size_t N, class T, class C>
+VORL_AVX512_FN void analysis_run_avx512(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+    const std::size_t wide = count - count % Pack<T, 64>::P;
+    if (wide > 0) analysis_run<64, N>(lo, hi, w, s, d, wide);
+    if (wide < count) analysis_run<32, N>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
 }
 template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
@@ -298,20 +322,35 @@ VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, con
     synthesis_pairs<32, N, Accumulate>(lo, hi, s, d, x, count);
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
+VORL_AVX512_FN void synthesis_pairs_avx512(const C* lo, const C* hi, const T* s, const T* d, T* x,
+                                           std::size_t count) {
+    const std::size_t wide = count - count % Pack<T, 64>::P;
+    if (wide > 0) synthesis_pairs<64, N, Accumulate>(lo, hi, s, d, x, wide);
+    if (wide < count) synthesis_pairs<32, N, Accumulate>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
+}
+template <std::size_t N, bool Accumulate = false, class T, class C>
 void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     synthesis_pairs<16, N, Accumulate>(lo, hi, s, d, x, count);
 }
 
-// The runs of body B.
+// The runs of body B (the Avx2 body's wide where the processor has them).
 template <Body B, std::size_t N, class T, class C>
 inline void analysis_body(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
-    if constexpr (B == Body::Avx2) analysis_run_avx2<N>(lo, hi, w, s, d, count);
-    else analysis_run_base<N>(lo, hi, w, s, d, count);
+    if constexpr (B == Body::Avx2) {
+        if (wide_runs()) analysis_run_avx512<N>(lo, hi, w, s, d, count);
+        else analysis_run_avx2<N>(lo, hi, w, s, d, count);
+    } else {
+        analysis_run_base<N>(lo, hi, w, s, d, count);
+    }
 }
 template <Body B, std::size_t N, bool Accumulate = false, class T, class C>
 inline void synthesis_body(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
-    if constexpr (B == Body::Avx2) synthesis_pairs_avx2<N, Accumulate>(lo, hi, s, d, x, count);
-    else synthesis_pairs_base<N, Accumulate>(lo, hi, s, d, x, count);
+    if constexpr (B == Body::Avx2) {
+        if (wide_runs()) synthesis_pairs_avx512<N, Accumulate>(lo, hi, s, d, x, count);
+        else synthesis_pairs_avx2<N, Accumulate>(lo, hi, s, d, x, count);
+    } else {
+        synthesis_pairs_base<N, Accumulate>(lo, hi, s, d, x, count);
+    }
 }
 
 // The runs of the process's body.

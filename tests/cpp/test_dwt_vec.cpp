@@ -1,5 +1,6 @@
-// The vectorised kernel interiors, in every body this processor runs, against
-// the plain sequential sums they must reproduce bit for bit.
+// The vectorised kernel interiors, in every body this processor runs (and at
+// both widths of the Avx2 body where it has 64-byte runs), against the plain
+// sequential sums they must reproduce bit for bit.
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -47,6 +48,13 @@ void check_width(std::mt19937& g) {
                 ASSERT_EQ(s1, s0) << body_name(B);
                 ASSERT_EQ(d1, d0) << body_name(B);
             });
+        // Where the Avx2 body runs 64-byte vectors, its 32-byte runs too.
+        if (wide_runs()) {
+            std::vector<T> s1(count), d1(count);
+            vec::analysis_run_avx2<N>(lo, hi, w.data(), s1.data(), d1.data(), count);
+            ASSERT_EQ(s1, s0) << "32-byte runs";
+            ASSERT_EQ(d1, d0) << "32-byte runs";
+        }
         // Synthesis pairs: H band samples each.
         const auto s = random_vec<T>(count + N / 2, g), d = random_vec<T>(count + N / 2, g);
         std::vector<T> x0(2 * count);
@@ -63,6 +71,11 @@ void check_width(std::mt19937& g) {
                 vec::synthesis_body<B, N>(lo, hi, s.data(), d.data(), x1.data(), count);
                 ASSERT_EQ(x1, x0) << body_name(B);
             });
+        if (wide_runs()) {
+            std::vector<T> x1(2 * count);
+            vec::synthesis_pairs_avx2<N>(lo, hi, s.data(), d.data(), x1.data(), count);
+            ASSERT_EQ(x1, x0) << "32-byte runs";
+        }
         // Continuing sums already in x.
         const auto start = random_vec<T>(2 * count, g);
         std::vector<T> y0 = start;
@@ -79,6 +92,11 @@ void check_width(std::mt19937& g) {
                 vec::synthesis_body<B, N, true>(lo, hi, s.data(), d.data(), y1.data(), count);
                 ASSERT_EQ(y1, y0) << body_name(B);
             });
+        if (wide_runs()) {
+            std::vector<T> y1 = start;
+            vec::synthesis_pairs_avx2<N, true>(lo, hi, s.data(), d.data(), y1.data(), count);
+            ASSERT_EQ(y1, y0) << "32-byte runs";
+        }
     }
 }
 

@@ -59,3 +59,31 @@ TEST(SimdLevel, ProcessLevelIsTheDecisionOnThisMachine) {
     EXPECT_EQ(simd_level(), decide_simd_level(read_cpuid_words()));
     EXPECT_EQ(simd_level(), simd_level());
 }
+
+TEST(SimdLevel, WideRunsFromWords) {
+    auto wide = [] {
+        CpuidWords w = full();
+        w.leaf7_ebx |= AVX512F;
+        w.xcr0 = XCR0_SSE | XCR0_AVX | XCR0_OPMASK | XCR0_ZMM_HI256 | XCR0_HI16_ZMM | 1u;
+        return w;
+    };
+    struct Case { const char* what; void (*edit)(CpuidWords&); bool want; };
+    const Case cases[] = {
+        {"AVX-512F with its state", [](CpuidWords&) {}, true},
+        {"no AVX-512F", [](CpuidWords& w) { w.leaf7_ebx &= ~AVX512F; }, false},
+        {"XCR0 without opmask state", [](CpuidWords& w) { w.xcr0 &= ~XCR0_OPMASK; }, false},
+        {"XCR0 without upper ZMM halves", [](CpuidWords& w) { w.xcr0 &= ~XCR0_ZMM_HI256; }, false},
+        {"XCR0 without ZMM16-31", [](CpuidWords& w) { w.xcr0 &= ~XCR0_HI16_ZMM; }, false},
+        {"XCR0 without YMM", [](CpuidWords& w) { w.xcr0 &= ~XCR0_AVX; }, false},
+        {"level Portable (no AVX2)", [](CpuidWords& w) { w.leaf7_ebx &= ~AVX2; }, false},
+        {"max leaf 6 (leaf 7 ignored)", [](CpuidWords& w) { w.max_leaf = 6; }, false},
+        {"no OSXSAVE (xcr0 ignored)", [](CpuidWords& w) { w.leaf1_ecx &= ~OSXSAVE; }, false},
+    };
+    for (const Case& c : cases) {
+        CpuidWords w = wide();
+        c.edit(w);
+        EXPECT_EQ(decide_wide_runs(w), c.want) << c.what;
+    }
+    EXPECT_FALSE(decide_wide_runs(full())) << "AVX2 alone";
+    EXPECT_EQ(wide_runs(), decide_wide_runs(read_cpuid_words()));
+}
