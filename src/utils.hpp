@@ -34,23 +34,6 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
-// Prefetches every cache line of the `count` elements at p: a row that does
-// not start on a line boundary spans one line more than its size in lines
-// (128 bytes at an odd element offset touch three), and prefetching only its
-// first and last elements would leave the middle line to a demand miss.
-// A prefetch has no effect the language can see, so GCC takes a function of
-// nothing but prefetches for one without side effects and deletes calls to
-// it that it has not inlined yet (a call under a condition in a template, for
-// one): the empty volatile asm is a side effect that keeps every call.
-template <int Write, int Locality, class T, class W>
-inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
-    const char* c = reinterpret_cast<const char*>(p);
-    const std::size_t bytes = std::size_t(count) * sizeof(T);
-    for (std::size_t at = 0; at < bytes; at += CACHE_LINE) __builtin_prefetch(c + at, Write, Locality);
-    __builtin_prefetch(c + bytes - 1, Write, Locality);
-    asm volatile("");
-}
-
 // Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
 // there is one, when it is contiguous and they are few enough
 // (prefetches_lane): the one-lane loops call it before running lane k.

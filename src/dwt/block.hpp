@@ -545,19 +545,25 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
     // The interiors first, lane by lane, each prefetching the next lane; then
     // the rows, whose samples the interiors' reads brought into the cache
     // (read first, every lane's first and last lines were waited for on
-    // demand, one after the other).
+    // demand, one after the other). Interiors that fit the lanes run's split
+    // buffers go through it, each lane split while the one before is formed.
     const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
-    for (std::size_t k = 0; k < lanes; ++k) {
-        if (k + 1 < lanes) {
-            if (prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x[k + 1], n);
-            if (prefetches_lane(m, sizeof(T))) {
-                prefetch_lines<1, 3>(s[k + 1], m);
-                prefetch_lines<1, 3>(d[k + 1], m);
+    const std::ptrdiff_t w_at = 2 * static_cast<std::int64_t>(left) + first;
+    if (tail > left && tail - left + N / 2 - 1 <= vec::SPLIT_LANE_PAIRS<T>) {
+        vec::analysis_lanes_body<vec_body<B>, N>(taps.lo, taps.hi, x, w_at, s, d, left, lanes, tail - left, n, m);
+    } else {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            if (k + 1 < lanes) {
+                if (prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x[k + 1], n);
+                if (prefetches_lane(m, sizeof(T))) {
+                    prefetch_lines<1, 3>(s[k + 1], m);
+                    prefetch_lines<1, 3>(d[k + 1], m);
+                }
             }
+            if (tail > left)
+                vec::analysis_body<vec_body<B>, N>(taps.lo, taps.hi, x[k] + w_at, s[k] + left, d[k] + left,
+                                                   tail - left);
         }
-        if (tail > left)
-            vec::analysis_body<vec_body<B>, N>(taps.lo, taps.hi, x[k] + (2 * static_cast<std::int64_t>(left) + first),
-                                               s[k] + left, d[k] + left, tail - left);
     }
 
     // Outputs [i0, i1) as rows, at most `most` at a time (the rows their

@@ -116,6 +116,45 @@ VORL_VEC_INLINE void in_register(V&... v) {
     (in_register(v), ...);
 }
 
+// Analysis outputs [i, i + G P) (G = 1 or 2 vectors) from the split samples
+// of their windows: output q reads evens and odds q .. q + N/2 - 1, tap t
+// the even or odd number q + t/2 (vlo, vhi: the taps, each in every
+// component). The sums are named, as in synthesis.
+template <std::size_t B, std::size_t N, std::size_t G, class T, class V>
+VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, const T* od, std::size_t i, T* s, T* d) {
+    using K = Pack<T, B>;
+    using C = real_t<T>;
+    constexpr std::size_t P = K::P;
+    if constexpr (G == 2) {
+        V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            const T* src = (t % 2 == 0 ? ev : od) + i + t / 2;
+            V x0 = K::load(src), x1 = K::load(src + P);
+            V l = vlo[N - 1 - t], h = vhi[N - 1 - t];
+            in_register(x0, x1, l, h);
+            as0 = as0 + l * x0;
+            ad0 = ad0 + h * x0;
+            as1 = as1 + l * x1;
+            ad1 = ad1 + h * x1;
+        }
+        K::store(s + i, as0);
+        K::store(d + i, ad0);
+        K::store(s + i + P, as1);
+        K::store(d + i + P, ad1);
+    } else {
+        V as = K::splat(C(0)), ad = as;
+#pragma GCC unroll 22
+        for (std::size_t t = 0; t < N; ++t) {
+            const V x0 = K::load((t % 2 == 0 ? ev : od) + i + t / 2);
+            as = as + vlo[N - 1 - t] * x0;
+            ad = ad + vhi[N - 1 - t] * x0;
+        }
+        K::store(s + i, as);
+        K::store(d + i, ad);
+    }
+}
+
 // Analysis outputs q = 0 .. count-1 from windows w + 2q of N samples:
 //   s[q] = (((+0 + lo[N-1] w[2q]) + lo[N-2] w[2q+1]) + ...) + lo[0] w[2q+N-1]
 // and d[q] likewise with hi. Reads w[0 .. 2 count + N - 2), the windows' samples.
@@ -164,7 +203,7 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 }
             };
             split_to(std::min(ne, (2 + 2 * SPLIT_AHEAD) * P + H - 1));
-            // Two vectors of outputs at a time (named sums, as in synthesis).
+            // Two vectors of outputs at a time.
             std::size_t i = 0;
             for (; i + 2 * P <= nb; i += 2 * P) {
                 split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
@@ -175,34 +214,11 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                     prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
                     prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
                 }
-                V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
-#pragma GCC unroll 22
-                for (std::size_t t = 0; t < N; ++t) {
-                    const T* src = (t % 2 == 0 ? ev : od) + i + t / 2;
-                    V x0 = K::load(src), x1 = K::load(src + P);
-                    V l = vlo[N - 1 - t], h = vhi[N - 1 - t];
-                    in_register(x0, x1, l, h);
-                    as0 = as0 + l * x0;
-                    ad0 = ad0 + h * x0;
-                    as1 = as1 + l * x1;
-                    ad1 = ad1 + h * x1;
-                }
-                K::store(s + q0 + i, as0);
-                K::store(d + q0 + i, ad0);
-                K::store(s + q0 + i + P, as1);
-                K::store(d + q0 + i + P, ad1);
+                analysis_step<B, N, 2>(vlo, vhi, ev, od, i, s + q0, d + q0);
             }
             if (i < nb) {
                 split_to(ne);
-                V as = K::splat(C(0)), ad = as;
-#pragma GCC unroll 22
-                for (std::size_t t = 0; t < N; ++t) {
-                    const V x0 = K::load((t % 2 == 0 ? ev : od) + i + t / 2);
-                    as = as + vlo[N - 1 - t] * x0;
-                    ad = ad + vhi[N - 1 - t] * x0;
-                }
-                K::store(s + q0 + i, as);
-                K::store(d + q0 + i, ad);
+                analysis_step<B, N, 1>(vlo, vhi, ev, od, i, s + q0, d + q0);
             }
         }
         q = vcount;
@@ -216,6 +232,76 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
         }
         s[q] = as;
         d[q] = ad;
+    }
+}
+
+// Pairs a lane's interior may split into a buffer of the lanes form below
+// (4 KiB of samples per buffer, four buffers).
+template <class T>
+inline constexpr std::size_t SPLIT_LANE_PAIRS = 4096 / sizeof(T);
+
+// The interiors of `lanes` contiguous lanes: analysis outputs [0, count) of
+// lane k, as analysis_run forms them, from the windows at w[k] + w_at + 2q,
+// into s[k] + at and d[k] + at; count >= P and count + N/2 - 1 <= the split
+// buffers' SPLIT_LANE_PAIRS<T>. Each lane's samples are split while the lane
+// before it is formed, so that the split's loads overlap that lane's sums
+// and its stores are long done when they are loaded back (split and loaded
+// at once, a short run waits on every store before its first sums). Two
+// vectors of outputs at a time, then one, the last of them ending at count:
+// it forms again the outputs it shares with the vector before, the same
+// sums, so a lane's last outputs need no scalar loop. Lanes of up to
+// PREFETCH_LANE_BYTES (n samples, bands of m) are prefetched whole a lane
+// ahead of their split, and their bands a lane ahead of their sums.
+template <std::size_t B, std::size_t N, class T, class C>
+VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
+                                        T* const* s, T* const* d, std::size_t at, std::size_t lanes,
+                                        std::size_t count, std::size_t n, std::size_t m) {
+    using K = Pack<T, B>;
+    using V = typename K::V;
+    constexpr std::size_t P = K::P, H = N / 2, CAP = SPLIT_LANE_PAIRS<T>;
+    static_assert(CAP >= P);
+    const std::size_t pairs = count + H - 1;
+    alignas(64) T ev[2][CAP], od[2][CAP];
+    V vlo[N], vhi[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        vlo[k] = K::splat(lo[k]);
+        vhi[k] = K::splat(hi[k]);
+    }
+    auto split = [&](std::size_t k) __attribute__((always_inline)) {
+        const T* x = w[k] + w_at;
+        T* e = ev[k % 2];
+        T* o = od[k % 2];
+        for (std::size_t next = 0; next < pairs;) {
+            const std::size_t j = std::min(next, pairs - P);
+            V ve, vo;
+            K::load_pairs(x + 2 * j, ve, vo);
+            K::store(e + j, ve);
+            K::store(o + j, vo);
+            next = j + P;
+        }
+    };
+    const bool whole_x = prefetches_lane(n, sizeof(T)), whole_bands = prefetches_lane(m, sizeof(T));
+    split(0);
+    for (std::size_t k = 0; k < lanes; ++k) {
+        if (k + 2 < lanes && whole_x) prefetch_lines<0, 3>(w[k + 2], n);
+        if (k + 1 < lanes) {
+            if (whole_bands) {
+                prefetch_lines<1, 3>(s[k + 1], m);
+                prefetch_lines<1, 3>(d[k + 1], m);
+            }
+            split(k + 1);
+        }
+        const T* e = ev[k % 2];
+        const T* o = od[k % 2];
+        T* sk = s[k] + at;
+        T* dk = d[k] + at;
+        std::size_t i = 0;
+        for (; i + 2 * P <= count; i += 2 * P) analysis_step<B, N, 2>(vlo, vhi, e, o, i, sk, dk);
+        while (i < count) {
+            const std::size_t j = std::min(i, count - P);
+            analysis_step<B, N, 1>(vlo, vhi, e, o, j, sk, dk);
+            i = j + P;
+        }
     }
 }
 
@@ -317,6 +403,25 @@ template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<16, N>(lo, hi, w, s, d, count);
 }
+template <std::size_t N, class T, class C>
+VORL_AVX2_FN void analysis_lanes_avx2(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
+                                      T* const* s, T* const* d, std::size_t at, std::size_t lanes, std::size_t count,
+                                      std::size_t n, std::size_t m) {
+    analysis_lanes_run<32, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+}
+template <std::size_t N, class T, class C>
+VORL_AVX512_FN void analysis_lanes_avx512(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
+                                          T* const* s, T* const* d, std::size_t at, std::size_t lanes,
+                                          std::size_t count, std::size_t n, std::size_t m) {
+    if (count >= Pack<T, 64>::P) analysis_lanes_run<64, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    else analysis_lanes_run<32, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+}
+template <std::size_t N, class T, class C>
+void analysis_lanes_base(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at, T* const* s,
+                         T* const* d, std::size_t at, std::size_t lanes, std::size_t count, std::size_t n,
+                         std::size_t m) {
+    analysis_lanes_run<16, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+}
 template <std::size_t N, bool Accumulate = false, class T, class C>
 VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     synthesis_pairs<32, N, Accumulate>(lo, hi, s, d, x, count);
@@ -341,6 +446,19 @@ inline void analysis_body(const C* lo, const C* hi, const T* w, T* s, T* d, std:
         else analysis_run_avx2<N>(lo, hi, w, s, d, count);
     } else {
         analysis_run_base<N>(lo, hi, w, s, d, count);
+    }
+}
+// The lanes form of the analysis runs in body B: count >= the outputs of a
+// vector of the body's (32 bytes for Avx2, 16 for Portable).
+template <Body B, std::size_t N, class T, class C>
+inline void analysis_lanes_body(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at, T* const* s,
+                                T* const* d, std::size_t at, std::size_t lanes, std::size_t count, std::size_t n,
+                                std::size_t m) {
+    if constexpr (B == Body::Avx2) {
+        if (wide_runs()) analysis_lanes_avx512<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+        else analysis_lanes_avx2<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    } else {
+        analysis_lanes_base<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
     }
 }
 template <Body B, std::size_t N, bool Accumulate = false, class T, class C>

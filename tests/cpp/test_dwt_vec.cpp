@@ -1,8 +1,10 @@
 // The vectorised kernel interiors, in every body this processor runs (and at
 // both widths of the Avx2 body where it has 64-byte runs), against the plain
-// sequential sums they must reproduce bit for bit.
+// sequential sums they must reproduce bit for bit, one lane at a time and in
+// the lanes form that runs several.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <random>
 
@@ -100,11 +102,70 @@ void check_width(std::mt19937& g) {
     }
 }
 
+// The lanes form of the analysis runs: three lanes of one count at once, each
+// its own array, read from an offset and written at another.
+template <std::size_t N, class T>
+void check_lanes_width(std::mt19937& g) {
+    using C = real_t<T>;
+    C lo[N], hi[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        lo[k] = C(std::normal_distribution<double>()(g));
+        hi[k] = C(std::normal_distribution<double>()(g));
+    }
+    constexpr std::size_t LANES = 3, W_AT = 3, AT = 2;
+    // From the fewest outputs every body takes (a 32-byte vector's) to the
+    // most the split buffers hold; odd counts end on overlapping vectors.
+    for (std::size_t count : {8u, 9u, 15u, 16u, 17u, 33u, 40u, 47u, 70u, 131u,
+                              unsigned(vec::SPLIT_LANE_PAIRS<T> - N / 2 + 1)}) {
+        std::vector<std::vector<T>> w(LANES), s0(LANES), d0(LANES);
+        for (std::size_t k = 0; k < LANES; ++k) {
+            w[k] = random_vec<T>(W_AT + 2 * count + N - 2, g);
+            s0[k].assign(AT + count, T{});
+            d0[k].assign(AT + count, T{});
+            for (std::size_t q = 0; q < count; ++q) {
+                T as{}, ad{};
+                for (std::size_t t = 0; t < N; ++t) {
+                    as = as + w[k][W_AT + 2 * q + t] * lo[N - 1 - t];
+                    ad = ad + w[k][W_AT + 2 * q + t] * hi[N - 1 - t];
+                }
+                s0[k][AT + q] = as;
+                d0[k][AT + q] = ad;
+            }
+        }
+        auto check = [&](const char* what, const auto& run) {
+            std::vector<std::vector<T>> s1(LANES, std::vector<T>(AT + count)), d1 = s1;
+            std::array<const T*, LANES> wp;
+            std::array<T*, LANES> sp, dp;
+            for (std::size_t k = 0; k < LANES; ++k) {
+                wp[k] = w[k].data();
+                sp[k] = s1[k].data();
+                dp[k] = d1[k].data();
+            }
+            run(wp.data(), sp.data(), dp.data());
+            ASSERT_EQ(s1, s0) << what << " count " << count;
+            ASSERT_EQ(d1, d0) << what << " count " << count;
+        };
+        const std::size_t n = W_AT + 2 * count + N - 2, m = AT + count;
+        for (Body body : bodies())
+            with_body(body, [&]<Body B>() {
+                check(body_name(B), [&](const T* const* wp, T* const* sp, T* const* dp) {
+                    vec::analysis_lanes_body<B, N>(lo, hi, wp, W_AT, sp, dp, AT, LANES, count, n, m);
+                });
+            });
+        if (wide_runs())
+            check("32-byte runs", [&](const T* const* wp, T* const* sp, T* const* dp) {
+                vec::analysis_lanes_avx2<N>(lo, hi, wp, W_AT, sp, dp, AT, LANES, count, n, m);
+            });
+    }
+}
+
 template <class T>
 void check_all_widths() {
     std::mt19937 g(7);
-    [&]<std::size_t... K>(std::index_sequence<K...>) { (check_width<2 * (K + 1), T>(g), ...); }(
-        std::make_index_sequence<11>{});
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (check_width<2 * (K + 1), T>(g), ...);
+        (check_lanes_width<2 * (K + 1), T>(g), ...);
+    }(std::make_index_sequence<11>{});
 }
 
 }  // namespace
