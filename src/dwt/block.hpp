@@ -344,14 +344,6 @@ constexpr std::int64_t per_first_row(std::int64_t t) {
     return (t + static_cast<std::int64_t>(N / 2) - 1 - first_tap) / 2;  // exact
 }
 
-// Uninitialised aligned room for `count` samples on the stack (a T array
-// would clear complex samples at every call).
-template <class T, std::size_t count>
-struct RowBuffer {
-    alignas(64) unsigned char bytes[count * sizeof(T)];
-    T* get() { return reinterpret_cast<T*>(bytes); }
-};
-
 // Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the
 // position-major buffer `rows` of at most `capacity` rows (row j at
 // rows + (j - j0) L). The rows inside the lanes are moved from them; any
@@ -697,8 +689,9 @@ struct PerInverseLanes {
 
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::size_t MAX_ROWS = MAX_FILTER_WIDTH;
-        alignas(64) T band_rows[2][MAX_ROWS * ROW];
-        alignas(64) T out[MAX_ROWS * ROW];
+        vec::RowBuffer<T, MAX_ROWS * ROW> band_buffers[2], out_buffer;
+        T* const band_rows[2] = {band_buffers[0].get(), band_buffers[1].get()};
+        T* const out = out_buffer.get();
         const auto L = static_cast<std::int64_t>(lanes);
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         constexpr std::integral_constant<std::size_t, N / 2> hc;
@@ -1023,8 +1016,8 @@ struct AdjointForwardLanes {
                                                     static_cast<std::size_t>(run_pairs));
         }
 
-        RowBuffer<T, CAPACITY * ROW> band_rows[2];
-        RowBuffer<T, MAX_ROWS * ROW> out;
+        vec::RowBuffer<T, CAPACITY * ROW> band_rows[2];
+        vec::RowBuffer<T, MAX_ROWS * ROW> out;
         const auto L = static_cast<std::int64_t>(lanes);
         auto inside = [](T*, std::int64_t, const auto&) {};  // every row moved lies in the bands
         for (std::size_t b = 0; b < 2; ++b) {

@@ -102,6 +102,14 @@ VORL_VEC_INLINE void prefetch_ahead_span(const T* p) {
     for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead(c + o);
 }
 
+// Uninitialised aligned room for `count` samples on the stack (a T array
+// would clear complex samples at every call).
+template <class T, std::size_t count>
+struct RowBuffer {
+    alignas(64) unsigned char bytes[count * sizeof(T)];
+    T* get() { return reinterpret_cast<T*>(bytes); }
+};
+
 // Keeps each value in a register from here on: each is loaded once and
 // serves several products. Left to itself the compiler folds such a load
 // into every product that uses it, and reloads each spilled coefficient
@@ -173,7 +181,9 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
         // Outputs per block; a block of nb outputs reads nb + H - 1 evens and
         // as many odds.
         constexpr std::size_t BLOCK = 64 * P, SPLIT_AHEAD = 2;
-        alignas(64) T ev[BLOCK + H], od[BLOCK + H];
+        RowBuffer<T, BLOCK + H> ev_buffer, od_buffer;
+        T* const ev = ev_buffer.get();
+        T* const od = od_buffer.get();
         V vlo[N], vhi[N];
         for (std::size_t k = 0; k < N; ++k) {
             vlo[k] = K::splat(lo[k]);
@@ -261,7 +271,9 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
     constexpr std::size_t P = K::P, H = N / 2, CAP = SPLIT_LANE_PAIRS<T>;
     static_assert(CAP >= P);
     const std::size_t pairs = count + H - 1;
-    alignas(64) T ev[2][CAP], od[2][CAP];
+    RowBuffer<T, CAP> buffers[4];
+    T* const ev[2] = {buffers[0].get(), buffers[1].get()};
+    T* const od[2] = {buffers[2].get(), buffers[3].get()};
     V vlo[N], vhi[N];
     for (std::size_t k = 0; k < N; ++k) {
         vlo[k] = K::splat(lo[k]);
