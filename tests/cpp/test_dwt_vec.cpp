@@ -7,6 +7,7 @@
 #include <array>
 #include <complex>
 #include <random>
+#include <utility>
 
 #include "dwt/vec.hpp"
 #include "support.hpp"
@@ -17,14 +18,22 @@ using namespace test_support;
 
 namespace {
 
-template <std::size_t N, class T>
-void check_width(std::mt19937& g) {
-    using C = real_t<T>;
-    C lo[N], hi[N];
+// A filter pair of N random taps each.
+template <std::size_t N, class C>
+std::pair<std::array<C, N>, std::array<C, N>> random_taps(std::mt19937& g) {
+    std::array<C, N> lo, hi;
     for (std::size_t k = 0; k < N; ++k) {
         lo[k] = C(std::normal_distribution<double>()(g));
         hi[k] = C(std::normal_distribution<double>()(g));
     }
+    return {lo, hi};
+}
+
+template <std::size_t N, class T>
+void check_width(std::mt19937& g) {
+    const auto taps = random_taps<N, real_t<T>>(g);
+    const auto* lo = taps.first.data();
+    const auto* hi = taps.second.data();
     // 2100 outputs: runs that read more than a lane prefetched whole, which
     // prefetch ahead of themselves, for every element type; 1100 and 2100
     // span several blocks of deinterleaved samples, the last of them ending
@@ -106,12 +115,9 @@ void check_width(std::mt19937& g) {
 // its own array, read from an offset and written at another.
 template <std::size_t N, class T>
 void check_lanes_width(std::mt19937& g) {
-    using C = real_t<T>;
-    C lo[N], hi[N];
-    for (std::size_t k = 0; k < N; ++k) {
-        lo[k] = C(std::normal_distribution<double>()(g));
-        hi[k] = C(std::normal_distribution<double>()(g));
-    }
+    const auto taps = random_taps<N, real_t<T>>(g);
+    const auto* lo = taps.first.data();
+    const auto* hi = taps.second.data();
     constexpr std::size_t LANES = 3, W_AT = 3, AT = 2;
     // From the fewest outputs every body takes (a 32-byte vector's) to the
     // most the split buffers hold; odd counts end on overlapping vectors.
