@@ -79,6 +79,21 @@ struct Pack {
         e = pick<0>(a, b, std::make_index_sequence<L>{});
         o = pick<1>(a, b, std::make_index_sequence<L>{});
     }
+    // The N taps lo and hi, each in every component of vlo[k] and vhi[k].
+    template <std::size_t N>
+    static VORL_VEC_INLINE void splat_taps(const C* lo, const C* hi, V* vlo, V* vhi) {
+        for (std::size_t k = 0; k < N; ++k) {
+            vlo[k] = splat(lo[k]);
+            vhi[k] = splat(hi[k]);
+        }
+    }
+    // Pairs j .. j + P - 1 of in into evens ev[j ..] and odds od[j ..].
+    static VORL_VEC_INLINE void split_pairs(const T* in, std::size_t j, T* ev, T* od) {
+        V e, o;
+        load_pairs(in + 2 * j, e, o);
+        store(ev + j, e);
+        store(od + j, o);
+    }
     // Part Half (0: the first P, 1: the last P) of the interleaving
     // e0, o0, e1, o1, ... of e and o.
     template <std::size_t Half, std::size_t... I>
@@ -185,10 +200,7 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
         T* const ev = ev_buffer.get();
         T* const od = od_buffer.get();
         V vlo[N], vhi[N];
-        for (std::size_t k = 0; k < N; ++k) {
-            vlo[k] = K::splat(lo[k]);
-            vhi[k] = K::splat(hi[k]);
-        }
+        K::template splat_taps<N>(lo, hi, vlo, vhi);
         const bool ahead = prefetches_run(2 * count * sizeof(T));
         const std::size_t vcount = count - count % P;
         for (std::size_t q0 = 0; q0 < vcount; q0 += BLOCK) {
@@ -205,10 +217,7 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 while (next < until) {
                     const std::size_t j = std::min(next, ne - P);
                     if (ahead) prefetch_ahead_span<2 * P * sizeof(T)>(x + 2 * j);
-                    V e, o;
-                    K::load_pairs(x + 2 * j, e, o);
-                    K::store(ev + j, e);
-                    K::store(od + j, o);
+                    K::split_pairs(x, j, ev, od);
                     next = j + P;
                 }
             };
@@ -275,20 +284,12 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
     T* const ev[2] = {buffers[0].get(), buffers[1].get()};
     T* const od[2] = {buffers[2].get(), buffers[3].get()};
     V vlo[N], vhi[N];
-    for (std::size_t k = 0; k < N; ++k) {
-        vlo[k] = K::splat(lo[k]);
-        vhi[k] = K::splat(hi[k]);
-    }
+    K::template splat_taps<N>(lo, hi, vlo, vhi);
     auto split = [&](std::size_t k) __attribute__((always_inline)) {
         const T* x = w[k] + w_at;
-        T* e = ev[k % 2];
-        T* o = od[k % 2];
         for (std::size_t next = 0; next < pairs;) {
             const std::size_t j = std::min(next, pairs - P);
-            V ve, vo;
-            K::load_pairs(x + 2 * j, ve, vo);
-            K::store(e + j, ve);
-            K::store(o + j, vo);
+            K::split_pairs(x, j, ev[k % 2], od[k % 2]);
             next = j + P;
         }
     };
@@ -329,10 +330,7 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
     std::size_t q = 0;
     if constexpr (K::P > 1) {
         typename K::V vlo[N], vhi[N];
-        for (std::size_t k = 0; k < N; ++k) {
-            vlo[k] = K::splat(lo[k]);
-            vhi[k] = K::splat(hi[k]);
-        }
+        K::template splat_taps<N>(lo, hi, vlo, vhi);
         // The run reads both bands front to back, count samples of each, and
         // prefetches them itself when together they hold more than
         // PREFETCH_LANE_BYTES, even if each band is short enough to have been
