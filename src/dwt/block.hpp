@@ -511,18 +511,18 @@ inline constexpr Body vec_body = B == 32 ? Body::Avx2 : Body::Portable;
 // rows 2i + first .. 2i + first + N - 1, outputs [left, right) are its
 // interior, whose windows lie inside the lane, and [0, left) and [right, m)
 // its edges. Each lane's interior is its vector run along the lane, as on
-// its own, but only its whole vectors of outputs; the edge outputs of all
-// the lanes, and the interiors' last few outputs beyond their whole vectors,
-// are formed as rows. Such an output alone is a short dependent chain of
-// sums, which a lane's few of them keep waiting on; a row of them is a
-// vector per few lanes, and the rows' chains overlap. The rows the outputs
-// read are moved into position-major buffers, `rows[0]` and `rows[1]` in
-// turn: rows [0, inside) are the lanes' samples, and `outside(row, j, from)`
-// fills any other row j, calling from(row, i, negate) for a row that is
-// sample i of every lane (negated or not). The outputs go to `rows[2]`
-// before they are moved into the bands. Each buffer holds at least
-// 2 MAX_FILTER_WIDTH rows of `lanes`. Every output gets the one-lane form's
-// sum, as in the block form.
+// its own (all of it in the lanes run, else its whole vectors of outputs);
+// the edge outputs of all the lanes, and any of the interiors' last few
+// outputs beyond their whole vectors, are formed as rows. Such an output
+// alone is a short dependent chain of sums, which a lane's few of them keep
+// waiting on; a row of them is a vector per few lanes, and the rows' chains
+// overlap. The rows the outputs read are moved into position-major buffers,
+// `rows[0]` and `rows[1]` in turn: rows [0, inside) are the lanes' samples,
+// and `outside(row, j, from)` fills any other row j, calling
+// from(row, i, negate) for a row that is sample i of every lane (negated or
+// not). The outputs go to `rows[2]` before they are moved into the bands.
+// Each buffer holds at least 2 MAX_FILTER_WIDTH rows of `lanes`. Every
+// output gets the one-lane form's sum, as in the block form.
 template <std::size_t B, std::size_t N, class T, class Outside>
 VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* const* x, T* const* s, T* const* d, std::size_t lanes, std::uint64_t n,
@@ -530,18 +530,23 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
                                     std::int64_t inside, const Outside& outside, const std::array<T*, 3>& rows) {
     using C = real_t<T>;
     const auto L = static_cast<std::int64_t>(lanes);
-    // The interiors' whole vectors of outputs: [left, tail).
+    // The interiors' outputs formed along the lanes: [left, tail). Interiors
+    // of at least a vector that fit the lanes run's split buffers go through
+    // it whole (it ends a lane on a vector overlapping the one before);
+    // others through the one-lane run, in whole vectors.
     constexpr std::size_t P = vec::Pack<T, B>::P;
-    const std::size_t tail = right > left ? left + (right - left) / P * P : left;
+    const std::size_t inner = right > left ? right - left : 0;
+    const bool split_ahead = inner >= P && inner + N / 2 - 1 <= vec::SPLIT_LANE_PAIRS<T>;
+    const std::size_t tail = split_ahead ? right : left + inner / P * P;
 
     // The interiors first, lane by lane, each prefetching the next lane; then
     // the rows, whose samples the interiors' reads brought into the cache
     // (read first, every lane's first and last lines were waited for on
-    // demand, one after the other). Interiors that fit the lanes run's split
-    // buffers go through it, each lane split while the one before is formed.
+    // demand, one after the other). In the lanes run each lane is split
+    // while the one before is formed.
     const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
     const std::ptrdiff_t w_at = 2 * static_cast<std::int64_t>(left) + first;
-    if (tail > left && tail - left + N / 2 - 1 <= vec::SPLIT_LANE_PAIRS<T>) {
+    if (split_ahead) {
         vec::analysis_lanes_body<vec_body<B>, N>(taps.lo, taps.hi, x, w_at, s, d, left, lanes, tail - left, n, m);
     } else {
         for (std::size_t k = 0; k < lanes; ++k) {
