@@ -671,12 +671,14 @@ struct PerInverseLanes {
         if (m == 0) return;
         constexpr std::int64_t h = N / 2, q = h - 1;
         const auto mm = static_cast<std::int64_t>(m);
-        // Outputs [t_lo, tail) are the interiors' whole vectors of output
-        // pairs, formed along the lanes; the edges [0, t_lo) and [tail, 2 m)
-        // (the interiors' last few pairs among them) are formed as rows.
-        constexpr std::size_t P = vec::Pack<T, B>::P;
+        // Outputs [t_lo, tail) are the interiors' output pairs, formed along
+        // the lanes when they make at least a vector (the run ends on a
+        // vector overlapping the one before); the edges [0, t_lo) and
+        // [tail, 2 m) are formed as rows.
+        constexpr std::int64_t P = vec::Pack<T, B>::P;
         const std::int64_t t_lo = std::min(q, 2 * mm);
-        const auto pairs = static_cast<std::int64_t>(mm >= h ? (m - h + 1) / P * P : 0);
+        const std::int64_t inner = mm >= h ? mm - h + 1 : 0;
+        const std::int64_t pairs = inner >= P ? inner : 0;
         const std::int64_t tail = t_lo + 2 * pairs;
 
         // The interiors first, lane by lane, each prefetching the next lane's
@@ -972,11 +974,12 @@ struct AdjointForwardLanes {
         const BandSpan span = interior_span(N, n);
         const auto il = static_cast<std::int64_t>(span.left), ir = static_cast<std::int64_t>(span.right);
         AdjointRows<N, C> rows(lowpass, highpass, n, m, bc);
-        // The run: the whole vectors of pairs of the rows all of whose terms
-        // are interior, [v0, tail); none when they are fewer.
-        constexpr std::size_t PK = vec::Pack<T, B>::P;
-        const auto run_pairs =
-            static_cast<std::int64_t>(static_cast<std::size_t>((rows.full_last() - rows.full_first()) / 2) / PK * PK);
+        // The run: the pairs of the rows all of whose terms are interior,
+        // [v0, tail), ending on a vector overlapping the one before; none
+        // when they make less than a vector.
+        constexpr std::int64_t PK = vec::Pack<T, B>::P;
+        const std::int64_t full = (rows.full_last() - rows.full_first()) / 2;
+        const std::int64_t run_pairs = full >= PK ? full : 0;
         const std::int64_t v0 = run_pairs > 0 ? rows.full_first() : nx, tail = run_pairs > 0 ? v0 + 2 * run_pairs : nx;
 
         // The band rows the rows read: those of the edge band indices

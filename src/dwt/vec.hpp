@@ -367,18 +367,29 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
             K::store_pairs(x + 2 * q, e0, o0);
             K::store_pairs(x + 2 * (q + K::P), e1, o1);
         }
-        if (q + K::P <= count) {
+        auto one = [&](std::size_t at) __attribute__((always_inline)) {
             typename K::V e = K::splat(C(0)), o = e;
-            if constexpr (Accumulate) K::load_pairs(x + 2 * q, e, o);
+            if constexpr (Accumulate) K::load_pairs(x + 2 * at, e, o);
 #pragma GCC unroll 11
             for (std::size_t r = 0; r < H; ++r) {
-                const typename K::V vs = K::load(s + q + r), vd = K::load(d + q + r);
+                const typename K::V vs = K::load(s + at + r), vd = K::load(d + at + r);
                 e = e + (vlo[N - 2 - 2 * r] * vs + vhi[N - 2 - 2 * r] * vd);
                 o = o + (vlo[N - 1 - 2 * r] * vs + vhi[N - 1 - 2 * r] * vd);
             }
-            K::store_pairs(x + 2 * q, e, o);
+            K::store_pairs(x + 2 * at, e, o);
+        };
+        if (q + K::P <= count) {
+            one(q);
             q += K::P;
         }
+        // Sums that start from +0.0 end on the vector of the last K::P pairs,
+        // which overlaps the one before: the pairs both form get the same
+        // sums twice, and none is left to the scalar loop.
+        if constexpr (!Accumulate)
+            if (q < count && count >= K::P) {
+                one(count - K::P);
+                q = count;
+            }
     }
     for (; q < count; ++q) {
         T e{}, o{};
@@ -397,8 +408,9 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
 
 // The runs at each width: 32-byte vectors in functions compiled for
 // AVX2+FMA, the same with 64-byte vectors for the run's whole ones of those
-// in functions compiled for AVX-512F (the Avx2 body's where wide_runs()), and
-// 16-byte vectors in baseline ones.
+// (for all of a synthesis run whose sums start from +0.0, which ends on an
+// overlapping vector) in functions compiled for AVX-512F (the Avx2 body's
+// where wide_runs()), and 16-byte vectors in baseline ones.
 template <std::size_t N, class T, class C>
 VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<32, N>(lo, hi, w, s, d, count);
@@ -439,6 +451,8 @@ VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, con
 template <std::size_t N, bool Accumulate = false, class T, class C>
 VORL_AVX512_FN void synthesis_pairs_avx512(const C* lo, const C* hi, const T* s, const T* d, T* x,
                                            std::size_t count) {
+    if constexpr (!Accumulate)
+        if (count >= Pack<T, 64>::P) return synthesis_pairs<64, N, false>(lo, hi, s, d, x, count);
     const std::size_t wide = count - count % Pack<T, 64>::P;
     if (wide > 0) synthesis_pairs<64, N, Accumulate>(lo, hi, s, d, x, wide);
     if (wide < count) synthesis_pairs<32, N, Accumulate>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
