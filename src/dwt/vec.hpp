@@ -451,11 +451,16 @@ VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, con
 template <std::size_t N, bool Accumulate = false, class T, class C>
 VORL_AVX512_FN void synthesis_pairs_avx512(const C* lo, const C* hi, const T* s, const T* d, T* x,
                                            std::size_t count) {
-    if constexpr (!Accumulate)
-        if (count >= Pack<T, 64>::P) return synthesis_pairs<64, N, false>(lo, hi, s, d, x, count);
-    const std::size_t wide = count - count % Pack<T, 64>::P;
-    if (wide > 0) synthesis_pairs<64, N, Accumulate>(lo, hi, s, d, x, wide);
-    if (wide < count) synthesis_pairs<32, N, Accumulate>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
+    constexpr std::size_t P = Pack<T, 64>::P;
+    if constexpr (Accumulate) {
+        const std::size_t wide = count - count % P;
+        if (wide > 0) synthesis_pairs<64, N, true>(lo, hi, s, d, x, wide);
+        if (wide < count) synthesis_pairs<32, N, true>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
+    } else if (count >= P) {
+        synthesis_pairs<64, N, false>(lo, hi, s, d, x, count);
+    } else {
+        synthesis_pairs<32, N, false>(lo, hi, s, d, x, count);
+    }
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
 void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
