@@ -408,52 +408,63 @@ VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* 
         [&](std::int64_t k, std::int64_t e) __attribute__((always_inline)) { dst[k][at + e] = rows[e * L + k]; });
 }
 
-// Non-periodic analysis (dwt_forward). The signal rows are in the
-// position-major buffer x; or, when xa is set, rows of a strided array
+// The extension rows of a block of non-periodic analysis (dwt_forward):
+// rows [p + 1 - N, 0) and [n, last] of the position-major buffer x, and,
+// when xa is set, the rows within 2 BLOCK_PAD of either end of the signal
+// copied from rows of a strided array x_step elements apart first. The
+// only part of the block form that depends on the extension, so the row
+// loops (Forward) are compiled once for every extension.
+template <std::size_t N, class T, class Ext>
+void forward_extension(T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n, std::uint64_t m,
+                       std::size_t lanes, const Ext& ext) {
+    constexpr std::int64_t p = (N / 2) % 2;
+    const auto nn = static_cast<std::int64_t>(n);
+    const auto L = static_cast<std::int64_t>(lanes);
+    const std::int64_t first = p + 1 - static_cast<std::int64_t>(N);
+    const std::int64_t last = m == 0 ? nn - 1 : 2 * (static_cast<std::int64_t>(m) - 1) + p;
+    check_pad(-first, last - nn + 1);
+    if (xa != nullptr) {
+        const std::uint64_t e = std::min<std::uint64_t>(n, 2 * BLOCK_PAD);
+        auto copy_rows = [&](std::uint64_t j0, std::uint64_t j1) {
+            for (std::uint64_t j = j0; j < j1; ++j)
+                std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(j) * L),
+                            static_cast<const void*>(xa + static_cast<std::int64_t>(j) * x_step), lanes * sizeof(T));
+        };
+        copy_rows(0, e);
+        copy_rows(std::max(e, n - e), n);
+    }
+    for (std::int64_t j = first; j <= last; ++j) {
+        if (j == 0) j = nn;
+        if (j > last) break;
+        // Where the row's samples come from is the same for every lane.
+        ExtensionSource src{ExtensionSource::Drop, 0};
+        if constexpr (!std::is_same_v<Ext, ZeroExtension>)
+            if (n != 0) src = extension_source(ext, nn, j);
+        for (std::int64_t k = 0; k < L; ++k) {
+            T v{};
+            if constexpr (!std::is_same_v<Ext, ZeroExtension>)
+                if (!extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, src, v)) v = T{};
+            x[j * L + k] = v;
+        }
+    }
+}
+
+// Non-periodic analysis (dwt_forward) from the extended position-major
+// buffer x (forward_extension); or, when xa is set, rows of a strided array
 // x_step elements apart read where they lie: the windows of the interior
 // outputs (interior_span) read them there, and only the rows within
 // 2 BLOCK_PAD of either end, which the edge windows and the extension read,
-// are copied into x first.
+// from x.
 struct Forward {
-    template <std::size_t B, std::size_t N, class T, class Ext>
+    template <std::size_t B, std::size_t N, class T>
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
-                                    T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n, T* s, T* d,
-                                    std::uint64_t m, std::size_t lanes, std::ptrdiff_t pitch, bool large,
-                                    const Ext& ext) {
+                                    const T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n, T* s, T* d,
+                                    std::uint64_t m, std::size_t lanes, std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
         const auto nn = static_cast<std::int64_t>(n);
-        const auto L = static_cast<std::int64_t>(lanes);
-        // Extension rows [first, 0) and [n, last].
         const std::int64_t first = p + 1 - static_cast<std::int64_t>(N);
-        const std::int64_t last = m == 0 ? nn - 1 : 2 * (static_cast<std::int64_t>(m) - 1) + p;
-        check_pad(-first, last - nn + 1);
-        if (xa != nullptr) {
-            const std::uint64_t e = std::min<std::uint64_t>(n, 2 * BLOCK_PAD);
-            auto copy_rows = [&](std::uint64_t j0, std::uint64_t j1) {
-                for (std::uint64_t j = j0; j < j1; ++j)
-                    std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(j) * L),
-                                static_cast<const void*>(xa + static_cast<std::int64_t>(j) * x_step),
-                                lanes * sizeof(T));
-            };
-            copy_rows(0, e);
-            copy_rows(std::max(e, n - e), n);
-        }
-        for (std::int64_t j = first; j <= last; ++j) {
-            if (j == 0) j = nn;
-            if (j > last) break;
-            // Where the row's samples come from is the same for every lane.
-            ExtensionSource src{ExtensionSource::Drop, 0};
-            if constexpr (!std::is_same_v<Ext, ZeroExtension>)
-                if (n != 0) src = extension_source(ext, nn, j);
-            for (std::int64_t k = 0; k < L; ++k) {
-                T v{};
-                if constexpr (!std::is_same_v<Ext, ZeroExtension>)
-                    if (!extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, src, v)) v = T{};
-                x[j * L + k] = v;
-            }
-        }
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* xc = comps(x);
         C* sc = comps(s);
@@ -1170,8 +1181,9 @@ void dwt_forward_strided(const std::array<double, N>& lowpass, const std::array<
                          const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, rows, xa, x_step, n, s, d, ns, lanes, pitch,
-                                                     large, ext);
+    block_detail::forward_extension<N>(rows, xa, x_step, n, ns, lanes, ext);
+    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, static_cast<const T*>(rows), xa, x_step, n, s,
+                                                     d, ns, lanes, pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T, class Ext>
