@@ -411,9 +411,9 @@ VORL_VEC_INLINE void rows_to_lanes(const T* rows, std::int64_t count, T* const* 
 // The extension rows of a block of non-periodic analysis (dwt_forward):
 // rows [p + 1 - N, 0) and [n, last] of the position-major buffer x, and,
 // when xa is set, the rows within 2 BLOCK_PAD of either end of the signal
-// copied from rows of a strided array x_step elements apart first. The
-// only part of the block form that depends on the extension, so the row
-// loops (Forward) are compiled once for every extension.
+// copied from rows of a strided array x_step elements apart first. This is
+// the only part of the block form that depends on the extension; kept
+// apart, the row loops (Forward) are compiled once for all extensions.
 template <std::size_t N, class T, class Ext>
 void forward_extension(T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n, std::uint64_t m,
                        std::size_t lanes, const Ext& ext) {
