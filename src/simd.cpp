@@ -2,6 +2,8 @@
 
 #include <cpuid.h>
 
+#include <atomic>
+
 namespace vorl {
 
 SimdLevel decide_simd_level(const CpuidWords& w) noexcept {
@@ -64,6 +66,18 @@ SimdLevel simd_level() noexcept {
 bool wide_runs() noexcept {
     static const bool wide = decide_wide_runs(read_cpuid_words());
     return wide;
+}
+
+namespace {
+std::atomic<bool> rows_narrowed{false};
+}
+
+bool wide_rows() noexcept {
+    return wide_runs() && !rows_narrowed.load(std::memory_order_relaxed);
+}
+
+void narrow_rows(bool narrow) noexcept {
+    rows_narrowed.store(narrow, std::memory_order_relaxed);
 }
 
 }  // namespace vorl

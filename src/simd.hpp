@@ -71,6 +71,14 @@ bool decide_wide_runs(const CpuidWords& w) noexcept;
 // The decision for the running processor, made once like simd_level().
 bool wide_runs() noexcept;
 
+// Whether the Avx2 body's block kernels (many adjacent lanes at once) form
+// their rows with 64-byte vectors: wide_runs(), unless narrowed. Either
+// width forms every row with the same operations, so the same bits; tests
+// narrow the rows to check the 32-byte ones on processors that have the
+// wider. Process-wide: narrow them only while no transform runs.
+bool wide_rows() noexcept;
+void narrow_rows(bool narrow) noexcept;
+
 // The two bodies of a vectorised operation: baseline code, or functions marked
 // VORL_AVX2_FN.
 enum class Body : unsigned char { Portable, Avx2 };

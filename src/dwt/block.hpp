@@ -46,8 +46,10 @@
 // (with the interiors' last few outputs) are formed as rows, the same way.
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
-// functions compiled for AVX2, with the same arithmetic; complex samples are
-// rows of their parts, which the real coefficients multiply alike.
+// functions compiled for AVX2, with the same arithmetic; the AVX2 body forms
+// the kernels made wholly of rows with 64-byte vectors where the processor
+// has them (wide_rows()), the same sums, so the same bits. Complex samples
+// are rows of their parts, which the real coefficients multiply alike.
 #pragma once
 
 #include <algorithm>
@@ -129,19 +131,26 @@ bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::
            pitch_bytes % CACHE_LINE == 0 && (large || spans_stream(rows, pitch, sizeof(T)));
 }
 
-// f.operator()<S>(w) for the rows of a block: S = stream (fenced after
-// streaming), and the row width w as a constant when it is a whole chunk's
-// (CHUNK_ROW<C>) or half of it, else the std::size_t itself.
-template <class C, class F>
+// f.operator()<S>(w) for the rows of a block in the body of vector width B:
+// S = stream (fenced after streaming), and the row width w as a constant
+// when it is a whole chunk's (CHUNK_ROW<C>) or half of it, else the
+// std::size_t itself. The 64-byte rows take whole chunks alone (run_rows).
+template <std::size_t B, class C, class F>
 VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
-    with_row_width<CHUNK_ROW<C>, CHUNK_ROW<C> / 2>(w, [&](auto width) __attribute__((always_inline)) {
+    auto rows = [&](auto width) __attribute__((always_inline)) {
         if (stream) {
             f.template operator()<true>(width);
             _mm_sfence();
         } else {
             f.template operator()<false>(width);
         }
-    });
+    };
+    if constexpr (B == 64) {
+        if (w != CHUNK_ROW<C>) VORL_ABORT("64-byte rows of {} components, not a whole chunk's", w);
+        rows(std::integral_constant<std::size_t, CHUNK_ROW<C>>{});
+    } else {
+        with_row_width<CHUNK_ROW<C>, CHUNK_ROW<C> / 2>(w, rows);
+    }
 }
 
 // Result rows written with ordinary stores, `op` components apart: when they
@@ -472,7 +481,7 @@ struct Forward {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
-        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             const C* ac = comps(xa);
             const std::ptrdiff_t xs = x_step * static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
             auto prefetch_row = [&](std::int64_t j) __attribute__((always_inline)) {
@@ -763,7 +772,7 @@ struct Inverse {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
         const auto rows = static_cast<std::int64_t>(ns);
-        with_rows<C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<B, C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
@@ -931,7 +940,7 @@ struct AdjointForward {
         const bool far = !stream && far_apart(op, sizeof(C));
         const std::int64_t f0 = rows.full_first(), f1 = rows.full_last();
         const auto band_rows = static_cast<std::int64_t>(m);
-        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 // Row j reads band rows below j/2 + N/2.
                 auto prefetch = [&](std::int64_t j) __attribute__((always_inline)) {
@@ -1088,7 +1097,7 @@ struct PerForward {
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
         const bool far = far_apart(op, sizeof(C));
-        with_rows<C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::uint64_t i = 0; i < m; ++i) {
                 const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + 1 - h;
                 const std::int64_t at = static_cast<std::int64_t>(i) * op;
@@ -1134,7 +1143,8 @@ struct PerInverse {
         constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        with_rows<C>(stream_rows(x, pitch, 2 * m, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+        const bool stream = stream_rows(x, pitch, 2 * m, lanes, large);
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             for (std::int64_t t = 0; t < 2 * mm; ++t) {
                 prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
                 const std::int64_t i0 = per_first_row<N>(t);
@@ -1153,14 +1163,32 @@ VORL_AVX2_FN void run_avx2(A&&... a) {
     K::template run<32>(a...);
 }
 template <class K, class... A>
+VORL_AVX512_FN void run_avx512(A&&... a) {
+    K::template run<64>(a...);
+}
+template <class K, class... A>
 void run_base(A&&... a) {
     K::template run<16>(a...);
 }
+
 template <std::size_t B, class K, class... A>
 void run_body(A&&... a) {
     static_assert(B == 16 || B == 32, "bodies of 16-byte and 32-byte vectors");
     if constexpr (B == 32) run_avx2<K>(a...);
     else run_base<K>(a...);
+}
+
+// The same for the kernels formed wholly as rows across `lanes` lanes of T:
+// the Avx2 body forms the rows of whole chunks (those of the large arrays'
+// passes) with 64-byte vectors where wide_rows(), compiled for that width
+// alone. (The lanes forms run each lane's interior along the lane, on 64-byte
+// vectors where wide_runs(), and only their edges as rows.)
+template <std::size_t B, class K, class T, class... A>
+void run_rows(std::size_t lanes, A&&... a) {
+    using C = real_t<T>;
+    if constexpr (B == 32)
+        if (lanes * (sizeof(T) / sizeof(C)) == CHUNK_ROW<C> && wide_rows()) return run_avx512<K>(a...);
+    run_body<B, K>(a...);
 }
 
 }  // namespace block_detail
@@ -1182,8 +1210,8 @@ void dwt_forward_strided(const std::array<double, N>& lowpass, const std::array<
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
     block_detail::forward_extension<N>(rows, xa, x_step, n, ns, lanes, ext);
-    block_detail::run_body<B, block_detail::Forward>(lowpass, highpass, static_cast<const T*>(rows), xa, x_step, n, s,
-                                                     d, ns, lanes, pitch, large);
+    block_detail::run_rows<B, block_detail::Forward, T>(lanes, lowpass, highpass, static_cast<const T*>(rows), xa,
+                                                        x_step, n, s, d, ns, lanes, pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T, class Ext>
@@ -1250,8 +1278,8 @@ void dwt_inverse_strided(const std::array<double, N>& lowpass, const std::array<
                          const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::Inverse>(lowpass, highpass, s, s_step, ns, d, d_step, x, n, lanes, pitch,
-                                                     large);
+    block_detail::run_rows<B, block_detail::Inverse, T>(lanes, lowpass, highpass, s, s_step, ns, d, d_step, x, n,
+                                                        lanes, pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T>
@@ -1270,8 +1298,8 @@ void dwt_adjoint_forward_strided(const std::array<double, N>& lowpass, const std
                                  const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
-    block_detail::run_body<B, block_detail::AdjointForward>(lowpass, highpass, s, s_step, d, d_step, x, n, ns, lanes,
-                                                            pitch, large, bc);
+    block_detail::run_rows<B, block_detail::AdjointForward, T>(lanes, lowpass, highpass, s, s_step, d, d_step, x,
+                                                               n, ns, lanes, pitch, large, bc);
 }
 
 template <std::size_t B, std::size_t N, class T>
@@ -1290,7 +1318,8 @@ void dwt_per_forward_block(const std::array<double, N>& lowpass, const std::arra
                            std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerForward>(lowpass, highpass, x, n, s, ns, d, nd, lanes, pitch, large);
+    block_detail::run_rows<B, block_detail::PerForward, T>(lanes, lowpass, highpass, x, n, s, ns, d, nd, lanes,
+                                                           pitch, large);
 }
 
 template <std::size_t B, std::size_t N, class T>
@@ -1299,7 +1328,8 @@ void dwt_per_inverse_block(const std::array<double, N>& lowpass, const std::arra
                            std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_per_bands(ns, nd, n, loc);
-    block_detail::run_body<B, block_detail::PerInverse>(lowpass, highpass, s, ns, d, x, n, nd, lanes, pitch, large);
+    block_detail::run_rows<B, block_detail::PerInverse, T>(lanes, lowpass, highpass, s, ns, d, x, n, nd, lanes,
+                                                           pitch, large);
 }
 
 }  // namespace vorl::dwt

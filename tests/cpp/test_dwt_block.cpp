@@ -189,10 +189,39 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     return ops;
 }
 
+// A body's block forms to check, the Avx2 body's rows narrowed to 32-byte
+// vectors or not (where they are wider: wide_runs()).
+struct Rows {
+    std::size_t body;
+    bool narrowed;
+    const char* name;
+};
+std::vector<Rows> row_forms() {
+    std::vector<Rows> forms{{0, false, "portable"}};
+    if (simd_level() == SimdLevel::Avx2Fma) forms.push_back({1, false, wide_runs() ? "avx2 wide rows" : "avx2"});
+    if (wide_runs()) forms.push_back({1, true, "avx2 32-byte rows"});
+    return forms;
+}
+
+// Narrows the Avx2 body's rows while in scope, when asked.
+class NarrowedRows {
+public:
+    explicit NarrowedRows(bool on) : on_(on) {
+        if (on_) narrow_rows(true);
+    }
+    NarrowedRows(const NarrowedRows&) = delete;
+    NarrowedRows& operator=(const NarrowedRows&) = delete;
+    ~NarrowedRows() {
+        if (on_) narrow_rows(false);
+    }
+
+private:
+    bool on_;
+};
+
 template <class T>
 void check_all_wavelets() {
     std::mt19937 rng(41);
-    const std::size_t bodies = simd_level() == SimdLevel::Avx2Fma ? 2 : 1;
     const std::size_t chunk = CHUNK_ROW<real_t<T>> * sizeof(real_t<T>) / sizeof(T);  // lanes of a whole chunk
     for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
         const std::size_t w = WIDTH[k];
@@ -203,16 +232,18 @@ void check_all_wavelets() {
         // width) and wider.
         const std::size_t lengths[] = {0,  1,  2, 3, 4, 5, w - 1, w, w + 1, 2 * w - 1, 2 * w, 2 * w + 1,
                                        37, 64, 4 * BLOCK_PAD + 1, 4 * BLOCK_PAD + 6};
-        for (std::size_t body = 0; body < bodies; ++body)
-            for (const Op<T>& op : operations<T>(k, body))
+        for (const Rows& form : row_forms()) {
+            const NarrowedRows narrowed(form.narrowed);
+            for (const Op<T>& op : operations<T>(k, form.body))
                 for (std::size_t n : lengths)
                     for (std::size_t lanes : {std::size_t(1), std::size_t(3), chunk, std::size_t(45)}) {
                         check_op<T>(rng, op, n, lanes, w);
                         if (::testing::Test::HasFatalFailure()) {
-                            ADD_FAILURE() << WAVELET_NAMES[k] << (body ? " avx2" : " portable");
+                            ADD_FAILURE() << WAVELET_NAMES[k] << " " << form.name;
                             return;
                         }
                     }
+        }
     }
 }
 
@@ -311,27 +342,33 @@ TEST(DwtBlock, EdgeMovesTransposeEveryBit) {
 // Result rows of whole cache lines, aligned, spanning more than STREAM_SPAN
 // bytes or rows of a large destination are written with streaming stores:
 // the same bits, nothing outside the samples touched. Odd and even lengths,
-// every operation, both bodies.
+// every operation, every body and row width.
 TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
     std::mt19937 rng(47);
     const std::size_t k = index_of(Wavelet::Daubechies4);
-    constexpr std::size_t lanes = 64 / sizeof(float), pitch = 1024;
+    constexpr std::size_t line = 64 / sizeof(float), chunk = CHUNK_ROW<float>, pitch = 1024;
     static_assert(pitch * sizeof(float) * 4096 >= STREAM_SPAN);
-    for (std::size_t body = 0; body < bodies().size(); ++body)
-        for (const Op<float>& op : operations<float>(k, body)) {
+    for (const Rows& form : row_forms()) {
+        const NarrowedRows narrowed(form.narrowed);
+        for (const Op<float>& op : operations<float>(k, form.body)) {
             // Zero drops taps; Smooth, Antireflect and Periodic add edge terms
             // into streamed rows (two, three, and wrapped round the lane).
             if (op.bc != BC::Zero && op.bc != BC::Smooth && op.bc != BC::Antireflect && op.bc != BC::Periodic)
                 continue;
-            for (std::size_t n : {8195, 8200}) {
-                check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
-                if (::testing::Test::HasFatalFailure()) return;
-            }
-            for (std::size_t n : {37, 40}) {
-                check_op<float>(rng, op, n, lanes, WIDTH[k], lanes, true);
-                if (::testing::Test::HasFatalFailure()) return;
+            // Rows of a cache line, then of a whole chunk (a constant width,
+            // and the only one the 64-byte rows take), one length each.
+            const std::pair<std::size_t, std::size_t> cases[] = {{8195, line}, {8200, line}, {37, line},
+                                                                 {40, line},   {8195, chunk}, {40, chunk}};
+            for (const auto& [n, lanes] : cases) {
+                if (n > 1000) check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
+                else check_op<float>(rng, op, n, lanes, WIDTH[k], lanes, true);
+                if (::testing::Test::HasFatalFailure()) {
+                    ADD_FAILURE() << form.name;
+                    return;
+                }
             }
         }
+    }
 }
 
 namespace {

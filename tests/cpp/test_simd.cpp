@@ -86,4 +86,10 @@ TEST(SimdLevel, WideRunsFromWords) {
     }
     EXPECT_FALSE(decide_wide_runs(full())) << "AVX2 alone";
     EXPECT_EQ(wide_runs(), decide_wide_runs(read_cpuid_words()));
+    // The block kernels' rows are as wide as the runs unless narrowed.
+    EXPECT_EQ(wide_rows(), wide_runs());
+    narrow_rows(true);
+    EXPECT_FALSE(wide_rows());
+    narrow_rows(false);
+    EXPECT_EQ(wide_rows(), wide_runs());
 }
