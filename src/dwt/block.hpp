@@ -47,9 +47,10 @@
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; the AVX2 body forms
-// the kernels made wholly of rows with 64-byte vectors where the processor
-// has them (wide_rows()), the same sums, so the same bits. Complex samples
-// are rows of their parts, which the real coefficients multiply alike.
+// the kernels made wholly of rows with 64-byte vectors for whole chunks of
+// lanes where the processor has them (wide_rows(), run_rows), the same sums,
+// so the same bits. Complex samples are rows of their parts, which the real
+// coefficients multiply alike.
 #pragma once
 
 #include <algorithm>
@@ -1195,7 +1196,8 @@ void run_rows(std::size_t lanes, A&&... a) {
 
 // The block kernels. Each takes the one-lane kernel's filters and length
 // checks, the block's row counts and the body's vector width B (16 or 32;
-// 32 only when simd_level() is Avx2Fma).
+// 32 only when simd_level() is Avx2Fma, whose row kernels run whole chunks
+// on 64-byte vectors where wide_rows()).
 
 // Non-periodic analysis of a block reading the signal where it lies: row i
 // at xa + i x_step (elements, either sign), none of it written by the

@@ -1,10 +1,10 @@
 // The block forms of the convolution operations (many adjacent lanes at once,
 // bands position-major, or read where they lie for the strided forms)
-// against the one-lane operations, bit for bit: every
-// wavelet, operation, body, element type and mode, lengths from empty to past
-// every filter's edges in both parities, and block widths that leave every
-// kind of row remainder. Then the drivers with and without the block forms
-// on strided arrays, for both families.
+// against the one-lane operations, bit for bit: every wavelet, operation,
+// body (and the Avx2 body's two row widths), element type and mode, lengths
+// from empty to past every filter's edges in both parities, and block widths
+// that leave every kind of row remainder. Then the drivers with and without
+// the block forms on strided arrays, for both families.
 #include <gtest/gtest.h>
 
 #include <algorithm>
