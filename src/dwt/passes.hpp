@@ -90,6 +90,16 @@ struct ConvPass {
     // transpose of analysis on 256-sample float32 Daubechies4 lanes faster
     // than through its transposed block form).
     static constexpr std::uint64_t stream_analysis_bytes = 4096;
+    // Analysis chunks of streamed lanes of at least
+    // `stream_staged_analysis_bytes` lying one after another, whose results
+    // take at most `staged_analysis_bytes`, are made in the scratch by the
+    // lanes form and streamed out together (see analysis). On all cores,
+    // level-1 passes along the last axis: 256-sample lanes of 256x256x256
+    // 10-20% faster (float32 Bior4_4 dwt 1.67 to 1.33 ms), 64-sample lanes
+    // 3-20% faster from 128 bytes than from 512; 16-sample lanes no faster,
+    // 8-sample lanes (32 bytes) 11% slower.
+    static constexpr std::uint64_t stream_staged_analysis_bytes = 128;
+    static constexpr std::uint64_t staged_analysis_bytes = 256 * 1024;
     static constexpr std::uint64_t stream_synthesis_bytes = 512;
 
     // Lanes written over what they read (in place) go through the lanes
@@ -138,10 +148,13 @@ struct ConvPass {
     // rows with BLOCK_PAD spare rows on both sides (the signal for analysis,
     // the bands for synthesis; it writes the other straight into the array);
     // lanes on their own use the front of each buffer, one after the other.
+    // The first also holds a chunk's analysis results, made there to be
+    // streamed out, and a row buffer behind them.
     // Every element is written before it is read, and only what a direction
     // uses is ever touched.
     static Scratch scratch(std::size_t lanes, std::uint64_t n, std::uint64_t ns, std::uint64_t nd) {
-        return {ScratchSet<T>({lanes * (n + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD), lanes * (nd + 2 * BLOCK_PAD)},
+        return {ScratchSet<T>({lanes * (std::max(n, ns + nd) + 2 * BLOCK_PAD), lanes * (ns + 2 * BLOCK_PAD),
+                               lanes * (nd + 2 * BLOCK_PAD)},
                               ScratchFill::Unset),
                 {n, ns, nd},
                 pool::thread_count() > 1};
@@ -190,12 +203,35 @@ struct ConvPass {
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
+        const bool contiguous_lanes = lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
+                                      dst.stride == 1;
+        // Streamed lanes that lie one after another are made into the front
+        // of the first scratch buffer, laid out as in the destination, and
+        // streamed out from there in one run: their lines are written once,
+        // never fetched for writing, and the lanes form makes their edges
+        // as rows across them.
+        if (contiguous_lanes && streamed(scratch, dst.lane(0), stream_staged_analysis_bytes) &&
+            one_after_another(dst) && dst.width * dst.len * sizeof(T) <= staged_analysis_bytes &&
+            dst.width * (dst.len + 2 * BLOCK_PAD) <= scratch.set[0].size()) {
+            T* stage = scratch.set[0].data();
+            std::array<const T*, N> xs;
+            std::array<T*, N> ss, ds;
+            for (std::size_t k = 0; k < dst.width; ++k) {
+                xs[k] = src.base + src.offsets[k];
+                ss[k] = stage + k * dst.len;
+                ds[k] = ss[k] + (dst.len - l.nd);
+            }
+            lanes(xs.data(), ss.data(), ds.data(), dst.width, l.n, bc,
+                  {stage + dst.width * dst.len, scratch.set[1].data(), scratch.set[2].data()});
+            for (std::size_t k = 0; k < dst.width; ++k) std::fill(ss[k] + l.ns, ds[k], T{});
+            stream_row(dst.base + dst.offsets[0], stage, dst.width * dst.len * sizeof(T));
+            return;
+        }
         // Lanes not streamed take ordinary stores, in place or from the
         // scratch: their lines are fetched for writing ahead.
         const bool ordinary_stores = !streamed(scratch, dst.lane(0), stream_analysis_bytes);
         const bool apart = !chunks_overlap(src, l.n, dst, dst.len);
-        if (ordinary_stores && lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
-            dst.stride == 1 && (apart || l.n * sizeof(T) <= copied_lane_bytes)) {
+        if (ordinary_stores && contiguous_lanes && (apart || l.n * sizeof(T) <= copied_lane_bytes)) {
             // Lanes written in place (or over their sources) are read from
             // copies in the front of the first scratch buffer, whose back
             // then holds the first row buffer: the bands overwrite them.
@@ -351,6 +387,15 @@ private:
     static void clear_rows(const LaneChunk<T, N>& lanes, std::uint64_t from, std::uint64_t to) {
         T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(from) * lanes.stride;
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
+    }
+
+    // Whether the lanes of a chunk of contiguous lanes lie one after another,
+    // with nothing between them.
+    template <std::size_t N>
+    static bool one_after_another(const LaneChunk<T, N>& lanes) {
+        for (std::size_t k = 1; k < lanes.width; ++k)
+            if (lanes.offsets[k] != lanes.offsets[0] + static_cast<std::int64_t>(k * lanes.len)) return false;
+        return true;
     }
 
     // Whether a destination lane leaves the scratch with streaming stores,

@@ -28,19 +28,19 @@ def source(f, w, shape, dtype, seed, level=2):
     return m.dwt(w, x, level=level, axes=(1,)) if f in CONTRACTING else x
 
 
-def call(f, w, x, rows, level=2):
+def call(f, w, x, rows, level=2, cols=COLS):
     if f in CONTRACTING:
-        return f(w, x, (rows, COLS), level=level, axes=(1,))
+        return f(w, x, (rows, cols), level=level, axes=(1,))
     return f(w, x, level=level, axes=(1,))
 
 
-def check_large_against_small(f, w, dtype, level):
-    rows = CHUNKS * -(-(17 << 20) // (CHUNKS * COLS * np.dtype(dtype).itemsize))
-    x = source(f, w, (rows, COLS), dtype, 41, level)
-    whole = call(f, w, x, rows, level)
+def check_large_against_small(f, w, dtype, level, cols=COLS):
+    rows = CHUNKS * -(-(17 << 20) // (CHUNKS * cols * np.dtype(dtype).itemsize))
+    x = source(f, w, (rows, cols), dtype, 41, level)
+    whole = call(f, w, x, rows, level, cols)
     assert whole.nbytes >= 16 << 20
     step = rows // CHUNKS
-    parts = [call(f, w, x[i:i + step], step, level) for i in range(0, rows, step)]
+    parts = [call(f, w, x[i:i + step], step, level, cols) for i in range(0, rows, step)]
     np.testing.assert_array_equal(bits(whole), bits(np.concatenate(parts)))
 
 
@@ -56,6 +56,16 @@ def test_large_passes_give_the_bits_of_small_ones(f, dtype):
 @pytest.mark.parametrize("f", [m.idwt_per, m.dwt_per_adj, m.ilwt, m.lwt_adj], ids=lambda f: f.__name__)
 def test_large_one_level_inverses_give_the_bits_of_small_ones(f, dtype):
     check_large_against_small(f, W.Bior4_4, dtype, 1)
+
+
+# Short lanes lying one after another: a large analysis pass makes a chunk of
+# them in the scratch (their edges as rows across the lanes) and streams them
+# out together; 37 samples start the lanes at every offset from a cache line.
+@pytest.mark.parametrize("cols", [37, 256], ids=lambda c: f"cols{c}")
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64], ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("f", [m.dwt, m.idwt_adj, m.dwt_per, m.idwt_per_adj], ids=lambda f: f.__name__)
+def test_large_passes_of_short_lanes_give_the_bits_of_small_ones(f, dtype, cols):
+    check_large_against_small(f, W.Bior4_4, dtype, 1, cols)
 
 
 @pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
