@@ -149,21 +149,30 @@ inline void free_zeroed_huge(void* p, std::size_t bytes) {
 // and again, and a fresh block each time costs the kernel's page faults and
 // the zeroing of its whole size on every call (and an unmapping that stops
 // every worker that touched it). Up to KEPT_BLOCKS blocks are kept, together
-// at most a quarter of the machine's memory; their pages are offered back to
-// the kernel (MADV_FREE): under memory pressure it reclaims them (they come
-// back as zero pages, faulted in again on use), otherwise they stay as they
-// were. A call that needs a block none of them covers unmaps them all.
+// at most a quarter of the machine's memory. Blocks are kept resident while
+// the resident ones stay within most_resident_bytes() (at most 256 MiB, a
+// sixteenth of the memory on small machines); the pages of the others are
+// offered back to the kernel (MADV_FREE): under memory pressure it reclaims
+// them (they come back as zero pages, faulted in again on use), otherwise
+// they stay as they were. (Offering them costs a flush of every core's TLB
+// per huge page, signalled to every worker: 0.3-0.4 ms per call on 16
+// cores, which was half of an allocating level-3 dwt of 1024x1024 float64
+// and a third of one of 128x128x128.) A call that needs a block none of them
+// covers unmaps them all.
 namespace huge_keep_detail {
 
 // A kept block as one word, so that taking and keeping are single atomic
 // operations (no lock, which a fork could leave held): its address (a
-// multiple of HUGE_PAGE) plus its size in huge pages; 0 for none.
+// multiple of HUGE_PAGE) plus its size in huge pages, and RESIDENT when its
+// pages were not offered back; 0 for none.
 inline constexpr std::size_t KEPT_BLOCKS = 4;
 inline std::atomic<std::uintptr_t> kept[KEPT_BLOCKS];
-inline constexpr std::uintptr_t PAGES_MASK = HUGE_PAGE - 1;
+inline constexpr std::uintptr_t RESIDENT = HUGE_PAGE >> 1;
+inline constexpr std::uintptr_t PAGES_MASK = RESIDENT - 1;
 
-inline void* block_of(std::uintptr_t w) { return reinterpret_cast<void*>(w & ~PAGES_MASK); }
+inline void* block_of(std::uintptr_t w) { return reinterpret_cast<void*>(w & ~(HUGE_PAGE - 1)); }
 inline std::size_t size_of(std::uintptr_t w) { return (w & PAGES_MASK) * HUGE_PAGE; }
+inline std::size_t resident_size_of(std::uintptr_t w) { return (w & RESIDENT) != 0 ? size_of(w) : 0; }
 
 inline std::size_t most_kept_bytes() {
     static const std::size_t most = [] {
@@ -175,6 +184,18 @@ inline std::size_t most_kept_bytes() {
 }
 
 }  // namespace huge_keep_detail
+
+// The most bytes of kept blocks held resident together.
+inline std::size_t most_resident_bytes() {
+    static const std::size_t most = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        const std::size_t memory = pages > 0 && page > 0
+                                       ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
+                                       : std::size_t(0);
+        return std::min(std::size_t(256) << 20, memory / 16);
+    }();
+    return most;
+}
 
 // A huge-page block: its memory, its size (whole huge pages) and whether it
 // is fresh zero pages.
@@ -213,16 +234,19 @@ inline HugeBlock take_huge(std::size_t bytes) {
 // Keeps the block p of `size` bytes (from take_huge) for later calls: in a
 // free place, else in place of a smaller kept block (which is unmapped);
 // unmapped itself when all kept blocks are at least as large or it would
-// take the kept memory past its bound.
+// take the kept memory past its bound. Resident while the resident kept
+// blocks stay within their bound, else offered back. (Blocks given back at
+// once by several threads may pass that bound by all but one of them.)
 inline void give_back_huge(void* p, std::size_t size) {
     using namespace huge_keep_detail;
     const std::size_t pages = size / HUGE_PAGE;
     // The place of the smallest kept block (a free place counts as empty).
-    std::size_t total = size, smallest = 0;
+    std::size_t total = size, resident = size, smallest = 0;
     std::uintptr_t smallest_w = kept[0].load();
     for (std::size_t i = 0; i < KEPT_BLOCKS; ++i) {
         const std::uintptr_t w = i == 0 ? smallest_w : kept[i].load();
         total += size_of(w);
+        resident += resident_size_of(w);
         if (size_of(w) < size_of(smallest_w)) {
             smallest = i;
             smallest_w = w;
@@ -232,8 +256,11 @@ inline void give_back_huge(void* p, std::size_t size) {
         free_zeroed_huge(p, size);
         return;
     }
-    ::madvise(p, size, MADV_FREE);  // a hint; failure only keeps the pages
-    const std::uintptr_t word = reinterpret_cast<std::uintptr_t>(p) | pages;
+    std::uintptr_t word = reinterpret_cast<std::uintptr_t>(p) | pages;
+    if (resident - resident_size_of(smallest_w) <= most_resident_bytes())
+        word |= RESIDENT;
+    else
+        ::madvise(p, size, MADV_FREE);  // a hint; failure only keeps the pages
     if (kept[smallest].compare_exchange_strong(smallest_w, word)) {
         if (smallest_w != 0) free_zeroed_huge(block_of(smallest_w), size_of(smallest_w));
         return;

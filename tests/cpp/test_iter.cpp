@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <complex>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -567,4 +569,58 @@ TEST(Scratch, KeptHugeBlocks) {
     EXPECT_TRUE(fresh);
     free_zeroed_huge(h, 32 * MiB);
     free_zeroed_huge(i, 2 * MiB);
+}
+
+// Bytes of [p, p + bytes) the kernel may reclaim (offered back with
+// MADV_FREE): the LazyFree figures of the mappings that overlap it.
+static std::size_t lazy_free_bytes(const void* p, std::size_t bytes) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(p), hi = lo + bytes;
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (f == nullptr) return 0;
+    std::size_t total = 0;
+    bool inside = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long a = 0, b = 0, kib = 0;
+        if (std::sscanf(line, "%lx-%lx ", &a, &b) == 2 && std::strchr(line, ':') != nullptr &&
+            std::strchr(line, '-') < std::strchr(line, ' '))
+            inside = a < hi && lo < b;
+        else if (inside && std::sscanf(line, "LazyFree: %lu kB", &kib) == 1)
+            total += kib << 10;
+    }
+    std::fclose(f);
+    return total;
+}
+
+// Kept blocks stay resident while the resident ones stay within their bound;
+// the others are offered back to the kernel. Either way the next take finds
+// them, with their contents as they were.
+TEST(Scratch, KeptHugeBlocksResidentWithinBound) {
+    constexpr std::size_t MiB = std::size_t(1) << 20;
+    for (;;) {  // drop whatever earlier tests kept
+        const HugeBlock b = take_huge(HUGE_PAGE);
+        free_zeroed_huge(b.data, b.size);
+        if (b.fresh) break;
+    }
+    const std::size_t big_size = whole_huge_pages(most_resident_bytes()) + 2 * MiB;
+    auto touched = [](std::size_t bytes) {
+        const HugeBlock b = take_huge(bytes);
+        EXPECT_TRUE(b.fresh);
+        std::memset(b.data, 0x5a, b.size);
+        return b;
+    };
+    const HugeBlock small = touched(8 * MiB), big = touched(big_size);
+    give_back_huge(small.data, small.size);
+    EXPECT_EQ(lazy_free_bytes(small.data, small.size), 0u);
+    give_back_huge(big.data, big.size);  // past the bound: offered back
+    EXPECT_GT(lazy_free_bytes(big.data, big.size), big.size / 2);
+    const HugeBlock again = take_huge(8 * MiB);
+    ASSERT_EQ(again.data, small.data);
+    EXPECT_FALSE(again.fresh);
+    EXPECT_EQ(static_cast<unsigned char*>(again.data)[again.size - 1], 0x5a);
+    free_zeroed_huge(again.data, again.size);
+    const HugeBlock big_again = take_huge(big_size);
+    ASSERT_EQ(big_again.data, big.data);
+    EXPECT_FALSE(big_again.fresh);
+    free_zeroed_huge(big_again.data, big_again.size);
 }
