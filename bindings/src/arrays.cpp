@@ -215,7 +215,10 @@ ArrayBorrow new_output_array(Elem elem, std::span<const std::uint64_t> shape, bo
     for (auto s : shape)
         if (__builtin_mul_overflow(bytes, static_cast<std::size_t>(s), &bytes)) bytes = 0;
     if (bytes < HUGE_ARRAY_BYTES) {
-        Ref arr = checked(PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
+        // An array the transform overwrites whole is left uncleared: clearing
+        // it first cost a serial pass over its memory.
+        Ref arr = checked(overwritten ? PyArray_EMPTY(static_cast<int>(dims.size()), dims.data(), typenum, 0)
+                                      : PyArray_ZEROS(static_cast<int>(dims.size()), dims.data(), typenum, 0));
         return ArrayBorrow::acquire(std::move(arr), elem, true, __FILE__, __LINE__);
     }
     // A large array: a huge-page block (one kept from an earlier array or

@@ -1,7 +1,8 @@
 """Large new arrays and workspaces reuse the memory of earlier ones, unless
-nothing fits: no result may depend on what that memory held. Each call below
-runs right after a large result full of NaN was dropped, and must give the
-same bits as the same call into a zeroed array of its own."""
+nothing fits, and small new arrays that a transform overwrites whole are not
+cleared: no result may depend on what that memory held. Each call below runs
+right after a result full of NaN was dropped, and must give the same bits as
+the same call into a zeroed array of its own."""
 import numpy as np
 import pytest
 
@@ -59,3 +60,28 @@ def test_contracting_functions_do_not_depend_on_their_workspace(f):
     f(W.Daubechies4, np.full_like(c, np.nan), shape, level=2)
     again = f(W.Daubechies4, c, shape, level=2)
     np.testing.assert_array_equal(bits(again), bits(first))
+
+
+def drop_nan_block(nbytes):
+    """Drops a block of `nbytes` full of NaN: the allocator hands its memory
+    to the next request of that size."""
+    r = np.full(nbytes // 8, np.nan)
+    del r
+
+
+# Small shapes: the new array takes the memory of the NaN block just dropped.
+@pytest.mark.parametrize("shape", [(57, 50), (9, 10, 11)], ids=str)
+@pytest.mark.parametrize("case", CASES, ids=str)
+@pytest.mark.parametrize("f", SAME_SHAPE + EXPANDING + CONTRACTING, ids=lambda f: f.__name__)
+def test_small_new_results_do_not_depend_on_reused_memory(f, case, shape):
+    x = random(shape, np.float64, 31)
+    if f in CONTRACTING:
+        c = m.dwt(W.Daubechies2, x, **case)
+        want = f(W.Daubechies2, c, np.zeros(shape), **case)
+        drop_nan_block(want.nbytes)
+        got = f(W.Daubechies2, c, shape, **case)
+    else:
+        want = f(W.Daubechies2, x, out=np.zeros(f(W.Daubechies2, x, **case).shape), **case)
+        drop_nan_block(want.nbytes)
+        got = f(W.Daubechies2, x, **case)
+    np.testing.assert_array_equal(bits(got), bits(want))
