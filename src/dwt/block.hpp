@@ -254,6 +254,25 @@ VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, C
     });
 }
 
+// Two synthesis output rows from the same `count` band rows: x0 with the
+// taps a0, b0 and x1 with a1, b1, each the sum sum_row forms (from +0.0),
+// every band vector loaded once for both rows.
+template <std::size_t B, bool Stream, class C, class Count, class W, class SS, class DS>
+VORL_VEC_INLINE void sum_row_pair(const C* a0, const C* b0, const C* a1, const C* b1, const C* s0, const C* d0,
+                                  Count count, W w, C* x0, C* x1, SS ss, DS ds) {
+    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) {
+        X acc0{}, acc1{};
+        for (std::size_t r = 0; r < count; ++r) {
+            X vs = load<X>(s0 + row_offset(r, ss) + q), vd = load<X>(d0 + row_offset(r, ds) + q);
+            vec::in_register(vs, vd);
+            acc0 = acc0 + (a0[r] * vs + b0[r] * vd);
+            acc1 = acc1 + (a1[r] * vs + b1[r] * vd);
+        }
+        put<Stream>(x0 + q, acc0);
+        put<Stream>(x1 + q, acc1);
+    });
+}
+
 // The same from band rows of position-major buffers (rows w apart).
 template <std::size_t B, bool Accumulate, bool Stream, class C, class Count, class W>
 VORL_VEC_INLINE void sum_row(const C* a, const C* b, const C* s0, const C* d0, Count count, W w, C* x) {
@@ -778,15 +797,26 @@ struct Inverse {
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
                         prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
-                for (std::uint64_t j = 0; j < n; ++j) {
+                // Row j + p even takes the odd taps, the next row the even
+                // ones from the same band rows: such pairs are formed
+                // together.
+                for (std::uint64_t j = 0; j < n;) {
                     prefetch_ahead<S>(xc, j, n, op, w, far);
                     const std::uint64_t i0 = (j + 1 - p) / 2;
                     if constexpr (apart)
                         prefetch_band_rows(sc, ss, dc, ds, static_cast<std::int64_t>(i0) + PREFETCH_BAND_ROWS, rows, w);
                     const bool odd_taps = (j + p) % 2 == 0;
+                    C* xj = xc + static_cast<std::int64_t>(j) * op;
+                    if (!odd_taps && j + 1 < n) {
+                        prefetch_ahead<S>(xc, j + 1, n, op, w, far);
+                        sum_row_pair<B, S>(f.even_lo, f.even_hi, f.odd_lo, f.odd_hi, sc + row_offset(i0, ss),
+                                           dc + row_offset(i0, ds), h, w, xj, xj + op, ss, ds);
+                        j += 2;
+                        continue;
+                    }
                     sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                         sc + row_offset(i0, ss), dc + row_offset(i0, ds), h, w,
-                                         xc + static_cast<std::int64_t>(j) * op, ss, ds);
+                                         sc + row_offset(i0, ss), dc + row_offset(i0, ds), h, w, xj, ss, ds);
+                    ++j;
                 }
             };
             with_band_steps<T>(s_step, d_step, lanes, w, run_rows);
@@ -847,6 +877,17 @@ public:
         const auto i = static_cast<std::size_t>(lo);
         sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], sc + row_offset(i, ss), dc + row_offset(i, ds), full, w, xj,
                              ss, ds);
+    }
+    // Rows j and j + 1 of the full rows into xj and xj1, j the first of an
+    // output pair (j - p + 1 even): both read the same band rows, row j with
+    // the taps from 1 on, row j + 1 with those from 0 on.
+    template <std::size_t B, bool S, class W, class SS, class DS>
+    VORL_VEC_INLINE void full_row_pair(std::int64_t j, const C* sc, const C* dc, W w, C* xj, C* xj1, SS ss,
+                                       DS ds) const {
+        constexpr std::integral_constant<std::size_t, N / 2> full;
+        const auto i = static_cast<std::size_t>((j - P + 1) / 2);
+        sum_row_pair<B, S>(full_lo_[1], full_hi_[1], full_lo_[0], full_hi_[0], sc + row_offset(i, ss),
+                           dc + row_offset(i, ds), full, w, xj, xj1, ss, ds);
     }
     // The interior band indices of row j: [lo, hi], empty when hi < lo.
     BandRange interior(std::int64_t j) const { return reach_.of(j); }
@@ -960,9 +1001,10 @@ struct AdjointForward {
                     }
                 };
                 rows_to(0, f0);
-                for (std::int64_t j = f0; j < f1; ++j) {
+                for (std::int64_t j = f0; j < f1; j += 2) {
                     prefetch(j);
-                    rows.template full_row<B, S>(j, sc, dc, w, xc + j * op, ss, ds);
+                    prefetch(j + 1);
+                    rows.template full_row_pair<B, S>(j, sc, dc, w, xc + j * op, xc + (j + 1) * op, ss, ds);
                 }
                 rows_to(f1, nx);
             };
