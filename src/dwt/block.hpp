@@ -1188,13 +1188,24 @@ struct PerInverse {
         const bool far = far_apart(op, sizeof(C));
         const bool stream = stream_rows(x, pitch, 2 * m, lanes, large);
         with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            for (std::int64_t t = 0; t < 2 * mm; ++t) {
+            // An output of the even taps and the next one (odd taps) read the
+            // same band rows: such pairs are formed together.
+            for (std::int64_t t = 0; t < 2 * mm;) {
                 prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
                 const std::int64_t i0 = per_first_row<N>(t);
                 const bool odd_taps = per_odd_taps<N>(t);
-                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                     sc + i0 * static_cast<std::int64_t>(w), dc + i0 * static_cast<std::int64_t>(w),
-                                     hc, w, xc + t * op);
+                const C* si = sc + i0 * static_cast<std::int64_t>(w);
+                const C* di = dc + i0 * static_cast<std::int64_t>(w);
+                if (!odd_taps && t + 1 < 2 * mm) {
+                    prefetch_ahead<S>(xc, t + 1, 2 * mm, op, w, far);
+                    sum_row_pair<B, S>(f.even_lo, f.even_hi, f.odd_lo, f.odd_hi, si, di, hc, w, xc + t * op,
+                                       xc + (t + 1) * op, w, w);
+                    t += 2;
+                    continue;
+                }
+                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, si, di, hc, w,
+                                     xc + t * op);
+                ++t;
             }
         });
     }
