@@ -797,9 +797,9 @@ struct Inverse {
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
                         prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
-                // Row j + p even takes the odd taps, the next row the even
-                // ones from the same band rows: such pairs are formed
-                // together.
+                // A row of the even taps (j + p odd) and the next one, of
+                // the odd taps, start at the same band row: such pairs are
+                // formed together.
                 for (std::uint64_t j = 0; j < n;) {
                     prefetch_ahead<S>(xc, j, n, op, w, far);
                     const std::uint64_t i0 = (j + 1 - p) / 2;
@@ -865,22 +865,12 @@ public:
     std::int64_t full_first() const { return full_first_; }
     std::int64_t full_last() const { return full_last_; }
 
-    // Row j of the full rows into xj: its N/2 terms from band index
-    // (j - p + 1)/2 on, taps from 0 or 1 on, rising by 2. Band rows are ss
-    // and ds components apart: w for position-major buffers, an array's
-    // steps for bands read where they lie.
-    template <std::size_t B, bool S, class W, class SS, class DS>
-    VORL_VEC_INLINE void full_row(std::int64_t j, const C* sc, const C* dc, W w, C* xj, SS ss, DS ds) const {
-        constexpr std::integral_constant<std::size_t, N / 2> full;
-        const std::int64_t lo = (j - P + 1) / 2;
-        const auto k0 = static_cast<std::size_t>(2 * lo + P - j);
-        const auto i = static_cast<std::size_t>(lo);
-        sum_row<B, false, S>(full_lo_[k0], full_hi_[k0], sc + row_offset(i, ss), dc + row_offset(i, ds), full, w, xj,
-                             ss, ds);
-    }
     // Rows j and j + 1 of the full rows into xj and xj1, j the first of an
-    // output pair (j - p + 1 even): both read the same band rows, row j with
-    // the taps from 1 on, row j + 1 with those from 0 on.
+    // output pair (j - p + 1 even): the N/2 terms of each from band index
+    // (j - p + 1)/2 on, row j with the taps from 1 on, row j + 1 with those
+    // from 0 on, rising by 2. Band rows are ss and ds components apart: w
+    // for position-major buffers, an array's steps for bands read where
+    // they lie.
     template <std::size_t B, bool S, class W, class SS, class DS>
     VORL_VEC_INLINE void full_row_pair(std::int64_t j, const C* sc, const C* dc, W w, C* xj, C* xj1, SS ss,
                                        DS ds) const {
@@ -894,10 +884,10 @@ public:
 
     // Row j into xj (with streaming stores when S); rows go in increasing j.
     // Without Split, every band row is there (split and shift unused). Band
-    // rows are ss and ds components apart (see full_row). A row either edge
-    // adds into is its whole sum's terms one after the other (the plan's
-    // sums), the G vectors of a group side by side; any other row is its
-    // interior terms.
+    // rows are ss and ds components apart (see full_row_pair). A row either
+    // edge adds into is its whole sum's terms one after the other (the
+    // plan's sums), the G vectors of a group side by side; any other row is
+    // its interior terms.
     template <std::size_t B, bool S, bool Split, class W, class SS, class DS>
     VORL_VEC_INLINE void row(std::int64_t j, const C* sc, const C* dc, W w, std::int64_t split, std::int64_t shift,
                              C* xj, SS ss, DS ds) {
