@@ -160,11 +160,15 @@ struct LaneChunk {
     std::size_t width = N;
     bool stream = false;  // as for Lane, and for the chunk's rows: set on the destination of a large pass
 
-    bool adjacent() const {
+    // Whether lane k starts k * step elements after the first, for every k:
+    // adjacent lanes (step 1), or contiguous lanes one after another (step
+    // len).
+    bool spaced(std::int64_t step) const {
         for (std::size_t k = 1; k < width; ++k)
-            if (offsets[k] != offsets[0] + static_cast<std::int64_t>(k)) return false;
+            if (offsets[k] != offsets[0] + static_cast<std::int64_t>(k) * step) return false;
         return true;
     }
+    bool adjacent() const { return spaced(1); }
     Lane<T> lane(std::size_t k) const { return {base + offsets[k], len, stride, stream}; }
 };
 

@@ -174,27 +174,23 @@ inline void* block_of(std::uintptr_t w) { return reinterpret_cast<void*>(w & ~(H
 inline std::size_t size_of(std::uintptr_t w) { return (w & PAGES_MASK) * HUGE_PAGE; }
 inline std::size_t resident_size_of(std::uintptr_t w) { return (w & RESIDENT) != 0 ? size_of(w) : 0; }
 
-inline std::size_t most_kept_bytes() {
-    static const std::size_t most = [] {
+// The machine's memory in bytes (0 when unknown).
+inline std::size_t machine_memory() {
+    static const std::size_t bytes = [] {
         const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-        return pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 4
+        return pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
                                      : std::size_t(0);
     }();
-    return most;
+    return bytes;
 }
+
+inline std::size_t most_kept_bytes() { return machine_memory() / 4; }
 
 }  // namespace huge_keep_detail
 
 // The most bytes of kept blocks held resident together.
 inline std::size_t most_resident_bytes() {
-    static const std::size_t most = [] {
-        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-        const std::size_t memory = pages > 0 && page > 0
-                                       ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
-                                       : std::size_t(0);
-        return std::min(std::size_t(256) << 20, memory / 16);
-    }();
-    return most;
+    return std::min(std::size_t(256) << 20, huge_keep_detail::machine_memory() / 16);
 }
 
 // A huge-page block: its memory, its size (whole huge pages) and whether it

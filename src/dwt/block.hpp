@@ -348,6 +348,36 @@ struct BlockTaps {
     }
 };
 
+// The `count` output rows of a synthesis block, row t at xc + t op: each the
+// N/2-term sum of sum_row with the odd taps when odd(t), else the even ones,
+// from the band rows band_rows(t) returns (the s and d rows of its first
+// term; ss and ds components apart). A row of the even taps and the next
+// one, of the odd taps, start at the same band rows: such pairs are formed
+// together (sum_row_pair). ahead(t) runs before row t is formed, band_rows
+// once for each single row or pair.
+template <std::size_t B, bool S, std::size_t N, class C, class W, class SS, class DS, class Odd, class BandRows,
+          class Ahead>
+VORL_VEC_INLINE void synthesis_rows(const BlockTaps<C, N>& f, std::int64_t count, const Odd& odd,
+                                    const BandRows& band_rows, const Ahead& ahead, W w, SS ss, DS ds, C* xc,
+                                    std::int64_t op) {
+    constexpr std::integral_constant<std::size_t, N / 2> h;
+    for (std::int64_t t = 0; t < count;) {
+        ahead(t);
+        const auto [si, di] = band_rows(t);
+        const bool odd_taps = odd(t);
+        C* xt = xc + t * op;
+        if (!odd_taps && t + 1 < count) {
+            ahead(t + 1);
+            sum_row_pair<B, S>(f.even_lo, f.even_hi, f.odd_lo, f.odd_hi, si, di, h, w, xt, xt + op, ss, ds);
+            t += 2;
+        } else {
+            sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, si, di, h, w, xt,
+                                 ss, ds);
+            ++t;
+        }
+    }
+}
+
 inline void check_pad(std::int64_t before, std::int64_t after) {
     if (before > static_cast<std::int64_t>(BLOCK_PAD) || after > static_cast<std::int64_t>(BLOCK_PAD))
         VORL_ABORT("block padding of {} and {} rows exceeds {}", before, after, BLOCK_PAD);
@@ -783,41 +813,28 @@ struct Inverse {
                                     std::ptrdiff_t pitch, bool large) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
-        constexpr std::uint64_t p = (N / 2) % 2;
+        constexpr std::int64_t p = (N / 2) % 2;
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
         C* xc = comps(x);
-        constexpr std::integral_constant<std::size_t, N / 2> h;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
-        const auto rows = static_cast<std::int64_t>(ns);
+        const auto rows = static_cast<std::int64_t>(ns), nx = static_cast<std::int64_t>(n);
         with_rows<B, C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
                         prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
-                // A row of the even taps (j + p odd) and the next one, of
-                // the odd taps, start at the same band row: such pairs are
-                // formed together.
-                for (std::uint64_t j = 0; j < n;) {
-                    prefetch_ahead<S>(xc, j, n, op, w, far);
-                    const std::uint64_t i0 = (j + 1 - p) / 2;
-                    if constexpr (apart)
-                        prefetch_band_rows(sc, ss, dc, ds, static_cast<std::int64_t>(i0) + PREFETCH_BAND_ROWS, rows, w);
-                    const bool odd_taps = (j + p) % 2 == 0;
-                    C* xj = xc + static_cast<std::int64_t>(j) * op;
-                    if (!odd_taps && j + 1 < n) {
-                        prefetch_ahead<S>(xc, j + 1, n, op, w, far);
-                        sum_row_pair<B, S>(f.even_lo, f.even_hi, f.odd_lo, f.odd_hi, sc + row_offset(i0, ss),
-                                           dc + row_offset(i0, ds), h, w, xj, xj + op, ss, ds);
-                        j += 2;
-                        continue;
-                    }
-                    sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi,
-                                         sc + row_offset(i0, ss), dc + row_offset(i0, ds), h, w, xj, ss, ds);
-                    ++j;
-                }
+                const auto band_rows = [&](std::int64_t j) __attribute__((always_inline)) {
+                    const std::int64_t i0 = (j + 1 - p) / 2;
+                    if constexpr (apart) prefetch_band_rows(sc, ss, dc, ds, i0 + PREFETCH_BAND_ROWS, rows, w);
+                    return std::pair{sc + row_offset(i0, ss), dc + row_offset(i0, ds)};
+                };
+                synthesis_rows<B, S>(
+                    f, nx, [&](std::int64_t j) __attribute__((always_inline)) { return (j + p) % 2 == 0; }, band_rows,
+                    [&](std::int64_t j) __attribute__((always_inline)) { prefetch_ahead<S>(xc, j, nx, op, w, far); },
+                    w, ss, ds, xc, op);
             };
             with_band_steps<T>(s_step, d_step, lanes, w, run_rows);
         });
@@ -1173,30 +1190,18 @@ struct PerInverse {
         const C* sc = comps(s);
         const C* dc = comps(d);
         C* xc = comps(x);
-        constexpr std::integral_constant<std::size_t, N / 2> hc;
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
         const bool far = far_apart(op, sizeof(C));
         const bool stream = stream_rows(x, pitch, 2 * m, lanes, large);
         with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            // An output of the even taps and the next one (odd taps) read the
-            // same band rows: such pairs are formed together.
-            for (std::int64_t t = 0; t < 2 * mm;) {
-                prefetch_ahead<S>(xc, t, 2 * mm, op, w, far);
-                const std::int64_t i0 = per_first_row<N>(t);
-                const bool odd_taps = per_odd_taps<N>(t);
-                const C* si = sc + i0 * static_cast<std::int64_t>(w);
-                const C* di = dc + i0 * static_cast<std::int64_t>(w);
-                if (!odd_taps && t + 1 < 2 * mm) {
-                    prefetch_ahead<S>(xc, t + 1, 2 * mm, op, w, far);
-                    sum_row_pair<B, S>(f.even_lo, f.even_hi, f.odd_lo, f.odd_hi, si, di, hc, w, xc + t * op,
-                                       xc + (t + 1) * op, w, w);
-                    t += 2;
-                    continue;
-                }
-                sum_row<B, false, S>(odd_taps ? f.odd_lo : f.even_lo, odd_taps ? f.odd_hi : f.even_hi, si, di, hc, w,
-                                     xc + t * op);
-                ++t;
-            }
+            synthesis_rows<B, S>(
+                f, 2 * mm, [](std::int64_t t) __attribute__((always_inline)) { return per_odd_taps<N>(t); },
+                [&](std::int64_t t) __attribute__((always_inline)) {
+                    const std::int64_t i0 = per_first_row<N>(t) * static_cast<std::int64_t>(w);
+                    return std::pair{sc + i0, dc + i0};
+                },
+                [&](std::int64_t t) __attribute__((always_inline)) { prefetch_ahead<S>(xc, t, 2 * mm, op, w, far); },
+                w, w, w, xc, op);
         });
     }
 };

@@ -203,49 +203,36 @@ struct ConvPass {
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
         }
+        // Chunks of contiguous lanes go through the lanes form: streamed
+        // lanes that lie one after another are made into the front of the
+        // first scratch buffer, laid out as in the destination, and streamed
+        // out from there in one run (their lines are written once, never
+        // fetched for writing); lanes not streamed take ordinary stores, in
+        // place, their lines fetched for writing ahead, and those written
+        // over their sources read copies of them in the front of that buffer.
+        // Behind either, the buffer holds the form's first row buffer.
         const bool contiguous_lanes = lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
                                       dst.stride == 1;
-        // Streamed lanes that lie one after another are made into the front
-        // of the first scratch buffer, laid out as in the destination, and
-        // streamed out from there in one run: their lines are written once,
-        // never fetched for writing, and the lanes form makes their edges
-        // as rows across them.
-        if (contiguous_lanes && streamed(scratch, dst.lane(0), stream_staged_analysis_bytes) &&
-            one_after_another(dst) && dst.width * dst.len * sizeof(T) <= staged_analysis_bytes &&
-            dst.width * (dst.len + 2 * BLOCK_PAD) <= scratch.set[0].size()) {
-            T* stage = scratch.set[0].data();
-            std::array<const T*, N> xs;
-            std::array<T*, N> ss, ds;
-            for (std::size_t k = 0; k < dst.width; ++k) {
-                xs[k] = src.base + src.offsets[k];
-                ss[k] = stage + k * dst.len;
-                ds[k] = ss[k] + (dst.len - l.nd);
-            }
-            lanes(xs.data(), ss.data(), ds.data(), dst.width, l.n, bc,
-                  {stage + dst.width * dst.len, scratch.set[1].data(), scratch.set[2].data()});
-            for (std::size_t k = 0; k < dst.width; ++k) std::fill(ss[k] + l.ns, ds[k], T{});
-            stream_row(dst.base + dst.offsets[0], stage, dst.width * dst.len * sizeof(T));
-            return;
-        }
-        // Lanes not streamed take ordinary stores, in place or from the
-        // scratch: their lines are fetched for writing ahead.
+        const bool staged = contiguous_lanes && streamed(scratch, dst.lane(0), stream_staged_analysis_bytes) &&
+                            dst.spaced(static_cast<std::int64_t>(dst.len)) &&
+                            dst.width * dst.len * sizeof(T) <= staged_analysis_bytes &&
+                            dst.width * (dst.len + 2 * BLOCK_PAD) <= scratch.set[0].size();
         const bool ordinary_stores = !streamed(scratch, dst.lane(0), stream_analysis_bytes);
-        const bool apart = !chunks_overlap(src, l.n, dst, dst.len);
-        if (ordinary_stores && contiguous_lanes && (apart || l.n * sizeof(T) <= copied_lane_bytes)) {
-            // Lanes written in place (or over their sources) are read from
-            // copies in the front of the first scratch buffer, whose back
-            // then holds the first row buffer: the bands overwrite them.
-            T* copies = scratch.set[0].data();
+        const bool apart = staged || !chunks_overlap(src, l.n, dst, dst.len);
+        if (staged || (ordinary_stores && contiguous_lanes && (apart || l.n * sizeof(T) <= copied_lane_bytes))) {
+            T* front = scratch.set[0].data();
             std::array<const T*, N> xs;
             std::array<T*, N> ss, ds;
             for (std::size_t k = 0; k < dst.width; ++k) {
-                xs[k] = read_from(src.base + src.offsets[k], l.n, apart ? nullptr : copies + k * l.n);
-                ss[k] = dst.base + dst.offsets[k];
+                xs[k] = read_from(src.base + src.offsets[k], l.n, apart ? nullptr : front + k * l.n);
+                ss[k] = staged ? front + k * dst.len : dst.base + dst.offsets[k];
                 ds[k] = ss[k] + (dst.len - l.nd);
             }
+            const std::size_t front_used = staged ? dst.width * dst.len : apart ? 0 : dst.width * l.n;
             lanes(xs.data(), ss.data(), ds.data(), dst.width, l.n, bc,
-                  {apart ? copies : copies + dst.width * l.n, scratch.set[1].data(), scratch.set[2].data()});
+                  {front + front_used, scratch.set[1].data(), scratch.set[2].data()});
             for (std::size_t k = 0; k < dst.width; ++k) std::fill(ss[k] + l.ns, ds[k], T{});
+            if (staged) stream_row(dst.base + dst.offsets[0], front, dst.width * dst.len * sizeof(T));
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
@@ -387,15 +374,6 @@ private:
     static void clear_rows(const LaneChunk<T, N>& lanes, std::uint64_t from, std::uint64_t to) {
         T* row = lanes.base + lanes.offsets[0] + static_cast<std::int64_t>(from) * lanes.stride;
         for (std::uint64_t i = from; i < to; ++i, row += lanes.stride) std::fill(row, row + lanes.width, T{});
-    }
-
-    // Whether the lanes of a chunk of contiguous lanes lie one after another,
-    // with nothing between them.
-    template <std::size_t N>
-    static bool one_after_another(const LaneChunk<T, N>& lanes) {
-        for (std::size_t k = 1; k < lanes.width; ++k)
-            if (lanes.offsets[k] != lanes.offsets[0] + static_cast<std::int64_t>(k * lanes.len)) return false;
-        return true;
     }
 
     // Whether a destination lane leaves the scratch with streaming stores,
