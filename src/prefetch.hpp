@@ -1,6 +1,7 @@
 // How far ahead the lane loops and the vector runs prefetch contiguous lanes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vorl {
@@ -11,7 +12,7 @@ inline constexpr std::size_t CACHE_LINE = 64;  // bytes
 // the edges before the interior, the lifting moves split evens from odds),
 // which the hardware's stream prefetchers follow poorly from one short lane
 // to the next: a contiguous lane of up to PREFETCH_LANE_BYTES is prefetched
-// whole while the lane before it runs (prefetch_next_lane). A whole longer
+// whole while lanes before it run (prefetch_lanes_ahead). A whole longer
 // lane would crowd the first-level cache: the loops that read such a lane
 // front to back (the convolution kernels' vector runs, the lifting moves)
 // prefetch it RUN_PREFETCH_AHEAD bytes ahead of what they read instead. The
@@ -39,6 +40,30 @@ inline constexpr bool prefetches_run(std::size_t bytes) { return bytes > PREFETC
 inline constexpr std::size_t PREFETCH_LANE_SLACK = 32;
 inline constexpr bool prefetches_lane(std::size_t count, std::size_t size) {
     return count * size <= PREFETCH_LANE_BYTES + PREFETCH_LANE_SLACK * size;
+}
+
+// How far ahead the lane loops prefetch the contiguous lanes they prefetch
+// whole: LANE_PREFETCH_BYTES of lanes on from the one running, rounded up to
+// whole lanes. A lane or two ahead of short lanes (a 256-sample float32 lane
+// takes a quarter of a microsecond) leaves the lines little more than a
+// memory latency to arrive: one-core analysis passes of such lanes ran
+// 10-15% faster four lanes ahead than two.
+inline constexpr std::size_t LANE_PREFETCH_BYTES = 4096;
+
+// The lanes j whose lines a loop over `lanes` lanes prefetches before it
+// runs lane k, handed to prefetch(j): lane k + ahead, ahead being enough
+// lanes of `lane_bytes` for LANE_PREFETCH_BYTES and at least `least`, and
+// before the first lane all of [least, ahead) too. (A loop that reads lane
+// k + 1 while lane k runs prefetches from least = 2 on.)
+template <class F>
+inline __attribute__((always_inline)) void prefetch_lanes_ahead(std::size_t k, std::size_t lanes,
+                                                               std::size_t lane_bytes, std::size_t least,
+                                                               const F& prefetch) {
+    const std::size_t ahead =
+        std::max(least, (LANE_PREFETCH_BYTES + lane_bytes - 1) / std::max<std::size_t>(lane_bytes, 1));
+    if (k == 0)
+        for (std::size_t j = least; j < ahead && j < lanes; ++j) prefetch(j);
+    if (k + ahead < lanes) prefetch(k + ahead);
 }
 
 // Prefetches every cache line of the `count` elements at p: a row that does

@@ -34,16 +34,19 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
 
-// Prefetches samples [first, first + count) of lane k + 1 of `lanes`, if
-// there is one, when it is contiguous and they are few enough
+// Prefetches samples [first, first + count) of the lanes of `lanes` ahead of
+// lane k (prefetch_lanes_ahead, `span` bytes of each lane read in all, by
+// default those samples) when they are contiguous and few enough
 // (prefetches_lane): the one-lane loops call it before running lane k.
 // With Write, for writing: a destination lane written with ordinary stores,
 // whose lines would otherwise be read on demand by its first stores.
 template <int Write = 0, class T, std::size_t N>
-inline void prefetch_next_lane(const LaneChunk<T, N>& lanes, std::size_t k, std::uint64_t first,
-                               std::uint64_t count) {
-    if (k + 1 < lanes.width && lanes.stride == 1 && count > 0 && prefetches_lane(count, sizeof(T)))
-        prefetch_lines<Write, 3>(lanes.base + lanes.offsets[k + 1] + first, count);
+inline void prefetch_lane_ahead(const LaneChunk<T, N>& lanes, std::size_t k, std::uint64_t first,
+                                std::uint64_t count, std::size_t span = 0) {
+    if (lanes.stride == 1 && count > 0 && prefetches_lane(count, sizeof(T)))
+        prefetch_lanes_ahead(k, lanes.width, span > 0 ? span : count * sizeof(T), 1, [&](std::size_t j) {
+            prefetch_lines<Write, 3>(lanes.base + lanes.offsets[j] + first, count);
+        });
 }
 
 // Prefetches samples [first, first + count) of the `width` lanes after a

@@ -609,7 +609,7 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
     const bool split_ahead = inner >= P && inner + N / 2 - 1 <= vec::SPLIT_LANE_PAIRS<T>;
     const std::size_t tail = split_ahead ? right : left + inner / P * P;
 
-    // The interiors first, lane by lane, each prefetching the next lane; then
+    // The interiors first, lane by lane, each prefetching lanes ahead; then
     // the rows, whose samples the interiors' reads brought into the cache
     // (read first, every lane's first and last lines were waited for on
     // demand, one after the other). In the lanes run each lane is split
@@ -620,8 +620,9 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
         vec::analysis_lanes_body<vec_body<B>, N>(taps.lo, taps.hi, x, w_at, s, d, left, lanes, tail - left, n, m);
     } else {
         for (std::size_t k = 0; k < lanes; ++k) {
+            if (prefetches_lane(n, sizeof(T)))
+                prefetch_lanes_ahead(k, lanes, n * sizeof(T), 1, [&](std::size_t j) { prefetch_lines<0, 3>(x[j], n); });
             if (k + 1 < lanes) {
-                if (prefetches_lane(n, sizeof(T))) prefetch_lines<0, 3>(x[k + 1], n);
                 if (prefetches_lane(m, sizeof(T))) {
                     prefetch_lines<1, 3>(s[k + 1], m);
                     prefetch_lines<1, 3>(d[k + 1], m);
@@ -751,14 +752,15 @@ struct PerInverseLanes {
         const std::int64_t pairs = inner >= P ? inner : 0;
         const std::int64_t tail = t_lo + 2 * pairs;
 
-        // The interiors first, lane by lane, each prefetching the next lane's
-        // bands; then the edges, whose band samples are in the cache by then.
+        // The interiors first, lane by lane, each prefetching the bands of the
+        // lanes ahead (prefetch_lanes_ahead); then the edges, whose band samples are in the cache by then.
         const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
         for (std::size_t k = 0; k < lanes; ++k) {
-            if (k + 1 < lanes && prefetches_lane(m, sizeof(T))) {
-                prefetch_lines<0, 3>(s[k + 1], m);
-                prefetch_lines<0, 3>(d[k + 1], m);
-            }
+            if (prefetches_lane(m, sizeof(T)))
+                prefetch_lanes_ahead(k, lanes, 2 * m * sizeof(T), 1, [&](std::size_t j) {
+                    prefetch_lines<0, 3>(s[j], m);
+                    prefetch_lines<0, 3>(d[j], m);
+                });
             if (pairs > 0)
                 vec::synthesis_body<vec_body<B>, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
                                                     static_cast<std::size_t>(pairs));
@@ -1074,8 +1076,8 @@ struct AdjointForwardLanes {
             return;
         }
 
-        // The runs first, lane by lane, each prefetching the next lane's
-        // bands; then the rows, whose band samples are in the cache by then.
+        // The runs first, lane by lane, each prefetching the bands of the
+        // lanes ahead (prefetch_lanes_ahead); then the rows, whose band samples are in the cache by then.
         C rlo[N], rhi[N];
         {
             const Taps<C, N> f = load_taps<C>(lowpass, highpass);
@@ -1085,10 +1087,11 @@ struct AdjointForwardLanes {
             }
         }
         for (std::size_t k = 0; k < lanes; ++k) {
-            if (k + 1 < lanes && prefetches_lane(m, sizeof(T))) {
-                prefetch_lines<0, 3>(s[k + 1], m);
-                prefetch_lines<0, 3>(d[k + 1], m);
-            }
+            if (prefetches_lane(m, sizeof(T)))
+                prefetch_lanes_ahead(k, lanes, 2 * m * sizeof(T), 1, [&](std::size_t j) {
+                    prefetch_lines<0, 3>(s[j], m);
+                    prefetch_lines<0, 3>(d[j], m);
+                });
             if (run_pairs > 0)
                 vec::synthesis_body<vec_body<B>, N>(rlo, rhi, s[k] + il, d[k] + il, x[k] + v0,
                                                     static_cast<std::size_t>(run_pairs));

@@ -236,8 +236,8 @@ struct ConvPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            prefetch_next_lane(src, k, 0, l.n);
-            if (ordinary_stores) prefetch_next_lane<1>(dst, k, 0, dst.len);
+            prefetch_lane_ahead(src, k, 0, l.n);
+            if (ordinary_stores) prefetch_lane_ahead<1>(dst, k, 0, dst.len);
             analysis_lane(scratch, l, src.lane(k), dst.lane(k));
         }
     }
@@ -320,8 +320,8 @@ struct ConvPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            prefetch_next_lane(lead, k, 0, l.ns);
-            prefetch_next_lane(trail, k, trail.len - l.nd, l.nd);
+            prefetch_lane_ahead(lead, k, 0, l.ns, (l.ns + l.nd) * sizeof(T));
+            prefetch_lane_ahead(trail, k, trail.len - l.nd, l.nd, (l.ns + l.nd) * sizeof(T));
             synthesis_lane(scratch, l, lead.lane(k), trail.lane(k), dst.lane(k));
         }
     }

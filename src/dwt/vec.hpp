@@ -269,8 +269,9 @@ inline constexpr std::size_t SPLIT_LANE_PAIRS = 4096 / sizeof(T);
 // vectors of outputs at a time, then one, the last of them ending at count:
 // it forms again the outputs it shares with the vector before, the same
 // sums, so a lane's last outputs need no scalar loop. Lanes of up to
-// PREFETCH_LANE_BYTES (n samples, bands of m) are prefetched whole a lane
-// ahead of their split, and their bands a lane ahead of their sums.
+// PREFETCH_LANE_BYTES (n samples, bands of m) are prefetched whole
+// LANE_PREFETCH_BYTES ahead of their split (prefetch_lanes_ahead), and their
+// bands a lane ahead of their sums.
 template <std::size_t B, std::size_t N, class T, class C>
 VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
                                         T* const* s, T* const* d, std::size_t at, std::size_t lanes,
@@ -296,7 +297,8 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
     const bool whole_x = prefetches_lane(n, sizeof(T)), whole_bands = prefetches_lane(m, sizeof(T));
     split(0);
     for (std::size_t k = 0; k < lanes; ++k) {
-        if (k + 2 < lanes && whole_x) prefetch_lines<0, 3>(w[k + 2], n);
+        if (whole_x)
+            prefetch_lanes_ahead(k, lanes, n * sizeof(T), 2, [&](std::size_t j) { prefetch_lines<0, 3>(w[j], n); });
         if (k + 1 < lanes) {
             if (whole_bands) {
                 prefetch_lines<1, 3>(s[k + 1], m);

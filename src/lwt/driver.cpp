@@ -74,7 +74,7 @@ struct LiftingPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            prefetch_next_lane(src, k, 0, n);
+            prefetch_lane_ahead(src, k, 0, n);
             analysis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), src.lane(k), dst.lane(k));
         }
     }
@@ -103,8 +103,8 @@ struct LiftingPass {
             return;
         }
         for (std::size_t k = 0; k < dst.width; ++k) {
-            prefetch_next_lane(lead, k, 0, ne);
-            prefetch_next_lane(trail, k, trail.len - no, no);
+            prefetch_lane_ahead(lead, k, 0, ne, n * sizeof(T));
+            prefetch_lane_ahead(trail, k, trail.len - no, no, n * sizeof(T));
             synthesis_lane(band(scratch, 0, k, ne), band(scratch, 1, k, no), lead.lane(k), trail.lane(k), dst.lane(k));
         }
     }

@@ -277,6 +277,28 @@ TEST(Pool, ExceptionReachesCaller) {
 // every element whole, whatever the element size and the number of pairs
 // (vector blocks and scalar remainders, and lanes long enough that the split
 // prefetches ahead of itself).
+// A loop over lanes prefetches each lane from `least` on exactly once, before
+// it runs it and no more than the prefetch distance ahead, and never a lane
+// past the last: the lanes are reached through their pointers, so one past
+// the end would read outside the array of them.
+TEST(Prefetch, LanesAheadEachOnceWithinTheLoop) {
+    for (std::size_t lane_bytes : {1, 256, 1024, 4096, 8192, 100000})
+        for (std::size_t least : {1, 2})
+            for (std::size_t lanes : {0, 1, 2, 3, 5, 17, 64}) {
+                std::vector<int> times(lanes, 0);
+                const std::size_t ahead = std::max(least, (LANE_PREFETCH_BYTES + lane_bytes - 1) / lane_bytes);
+                for (std::size_t k = 0; k < lanes; ++k)
+                    prefetch_lanes_ahead(k, lanes, lane_bytes, least, [&](std::size_t j) {
+                        ASSERT_LT(j, lanes);
+                        ASSERT_GT(j, k);
+                        ASSERT_LE(j, k + ahead);
+                        ++times[j];
+                    });
+                for (std::size_t j = 0; j < lanes; ++j)
+                    EXPECT_EQ(times[j], j < least ? 0 : 1) << lane_bytes << " " << least << " " << lanes << " " << j;
+            }
+}
+
 TEST(Slices, SplitAndMergePairsEveryElementSize) {
     std::vector<std::size_t> counts(41);
     std::iota(counts.begin(), counts.end(), std::size_t{0});
