@@ -753,7 +753,8 @@ struct PerInverseLanes {
         const std::int64_t tail = t_lo + 2 * pairs;
 
         // The interiors first, lane by lane, each prefetching the bands of the
-        // lanes ahead (prefetch_lanes_ahead); then the edges, whose band samples are in the cache by then.
+        // lanes ahead (prefetch_lanes_ahead); then the edges, whose band
+        // samples are in the cache by then.
         const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
         for (std::size_t k = 0; k < lanes; ++k) {
             if (prefetches_lane(m, sizeof(T)))
@@ -1077,7 +1078,8 @@ struct AdjointForwardLanes {
         }
 
         // The runs first, lane by lane, each prefetching the bands of the
-        // lanes ahead (prefetch_lanes_ahead); then the rows, whose band samples are in the cache by then.
+        // lanes ahead (prefetch_lanes_ahead); then the rows, whose band
+        // samples are in the cache by then.
         C rlo[N], rhi[N];
         {
             const Taps<C, N> f = load_taps<C>(lowpass, highpass);
