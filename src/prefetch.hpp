@@ -83,6 +83,21 @@ inline __attribute__((always_inline)) void prefetch_lines(const T* p, W count) {
     asm volatile("");
 }
 
+// Before lane k of a loop over `lanes` lanes, each held as `count` elements
+// at arrays[j] of every one of the arrays (a lane's samples, or its bands),
+// prefetches the lanes prefetch_lanes_ahead picks (from `Least` on), when
+// they are short enough to be prefetched whole (prefetches_lane).
+template <std::size_t Least = 1, class T, class... A>
+inline __attribute__((always_inline)) void prefetch_whole_lanes_ahead(std::size_t k, std::size_t lanes,
+                                                                     std::size_t count, T* const* first,
+                                                                     A* const*... rest) {
+    if (!prefetches_lane(count, sizeof(T))) return;
+    prefetch_lanes_ahead(k, lanes, (1 + sizeof...(A)) * count * sizeof(T), Least, [&](std::size_t j) {
+        prefetch_lines<0, 3>(first[j], count);
+        (prefetch_lines<0, 3>(rest[j], count), ...);
+    });
+}
+
 // Prefetches the line RUN_PREFETCH_AHEAD bytes past p (only ever prefetched:
 // it may lie past the lane, or outside the array).
 template <class T>

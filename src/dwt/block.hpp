@@ -620,8 +620,7 @@ VORL_VEC_INLINE void analysis_lanes(const std::array<double, N>& lowpass, const 
         vec::analysis_lanes_body<vec_body<B>, N>(taps.lo, taps.hi, x, w_at, s, d, left, lanes, tail - left, n, m);
     } else {
         for (std::size_t k = 0; k < lanes; ++k) {
-            if (prefetches_lane(n, sizeof(T)))
-                prefetch_lanes_ahead(k, lanes, n * sizeof(T), 1, [&](std::size_t j) { prefetch_lines<0, 3>(x[j], n); });
+            prefetch_whole_lanes_ahead(k, lanes, n, x);
             if (k + 1 < lanes) {
                 if (prefetches_lane(m, sizeof(T))) {
                     prefetch_lines<1, 3>(s[k + 1], m);
@@ -757,11 +756,7 @@ struct PerInverseLanes {
         // samples are in the cache by then.
         const Taps<C, N> taps = load_taps<C>(lowpass, highpass);
         for (std::size_t k = 0; k < lanes; ++k) {
-            if (prefetches_lane(m, sizeof(T)))
-                prefetch_lanes_ahead(k, lanes, 2 * m * sizeof(T), 1, [&](std::size_t j) {
-                    prefetch_lines<0, 3>(s[j], m);
-                    prefetch_lines<0, 3>(d[j], m);
-                });
+            prefetch_whole_lanes_ahead(k, lanes, m, s, d);
             if (pairs > 0)
                 vec::synthesis_body<vec_body<B>, N>(taps.lo, taps.hi, s[k], d[k], x[k] + q,
                                                     static_cast<std::size_t>(pairs));
@@ -1089,11 +1084,7 @@ struct AdjointForwardLanes {
             }
         }
         for (std::size_t k = 0; k < lanes; ++k) {
-            if (prefetches_lane(m, sizeof(T)))
-                prefetch_lanes_ahead(k, lanes, 2 * m * sizeof(T), 1, [&](std::size_t j) {
-                    prefetch_lines<0, 3>(s[j], m);
-                    prefetch_lines<0, 3>(d[j], m);
-                });
+            prefetch_whole_lanes_ahead(k, lanes, m, s, d);
             if (run_pairs > 0)
                 vec::synthesis_body<vec_body<B>, N>(rlo, rhi, s[k] + il, d[k] + il, x[k] + v0,
                                                     static_cast<std::size_t>(run_pairs));

@@ -294,11 +294,10 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
             next = j + P;
         }
     };
-    const bool whole_x = prefetches_lane(n, sizeof(T)), whole_bands = prefetches_lane(m, sizeof(T));
+    const bool whole_bands = prefetches_lane(m, sizeof(T));
     split(0);
     for (std::size_t k = 0; k < lanes; ++k) {
-        if (whole_x)
-            prefetch_lanes_ahead(k, lanes, n * sizeof(T), 2, [&](std::size_t j) { prefetch_lines<0, 3>(w[j], n); });
+        prefetch_whole_lanes_ahead<2>(k, lanes, n, w);
         if (k + 1 < lanes) {
             if (whole_bands) {
                 prefetch_lines<1, 3>(s[k + 1], m);
