@@ -4,8 +4,9 @@
 // is a sum starting at +0.0 to which the terms are added one at a time in the
 // same order, each product and each sum rounded on its own (the build never
 // contracts them into fused multiply-adds), so results are bit-identical to the
-// scalar loops. Complex samples are vectors of their parts, which the real
-// coefficients multiply alike.
+// scalar loops. (The Avx2 body's analysis runs leave out the terms of zero
+// taps where that keeps every bit: zero_taps.hpp.) Complex samples are vectors
+// of their parts, which the real coefficients multiply alike.
 //
 // Three widths: 16-byte vectors (the x86-64 baseline, the portable body) and
 // 32-byte vectors in functions compiled for AVX2+FMA (the Avx2 body), chosen
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <utility>
 
+#include "dwt/zero_taps.hpp"
 #include "prefetch.hpp"
 #include "real.hpp"
 #include "simd.hpp"
@@ -94,6 +96,26 @@ struct Pack {
         store(ev + j, e);
         store(od + j, o);
     }
+    // The same, noting the pairs in `seen` (note_finite).
+    static VORL_VEC_INLINE void split_pairs(const T* in, std::size_t j, T* ev, T* od, V& seen) {
+        V e, o;
+        load_pairs(in + 2 * j, e, o);
+        store(ev + j, e);
+        store(od + j, o);
+        note_finite(seen, e);
+        note_finite(seen, o);
+    }
+    // Adds v - v to `seen`, which starts at +0.0 in every component: it
+    // stays +0.0 while every vector noted is finite, and is NaN where one was
+    // infinite or NaN.
+    static VORL_VEC_INLINE void note_finite(V& seen, V v) { seen = seen + (v - v); }
+    // Whether every vector noted in `seen` was finite (a NaN component makes
+    // the sum of the components NaN).
+    static VORL_VEC_INLINE bool finite(V seen) {
+        C sum = 0;
+        for (std::size_t l = 0; l < L; ++l) sum = sum + seen[l];
+        return sum == 0;
+    }
     // Part Half (0: the first P, 1: the last P) of the interleaving
     // e0, o0, e1, o1, ... of e and o.
     template <std::size_t Half, std::size_t... I>
@@ -125,6 +147,9 @@ struct RowBuffer {
     T* get() { return reinterpret_cast<T*>(bytes); }
 };
 
+// Whether bit k of mask is set: tap k is not zero.
+constexpr bool has_tap(std::uint32_t mask, std::size_t k) { return (mask >> k) & 1; }
+
 // Keeps each value in a register from here on: each is loaded once and
 // serves several products. Left to itself the compiler folds such a load
 // into every product that uses it, and reloads each spilled coefficient
@@ -142,8 +167,9 @@ VORL_VEC_INLINE void in_register(V&... v) {
 // Analysis outputs [i, i + G P) (G = 1 or 2 vectors) from the split samples
 // of their windows: output q reads evens and odds q .. q + N/2 - 1, tap t
 // the even or odd number q + t/2 (vlo, vhi: the taps, each in every
-// component). The sums are named, as in synthesis.
-template <std::size_t B, std::size_t N, std::size_t G, class T, class V>
+// component), leaving out the taps M marks zero (their samples must be
+// finite). The sums are named, as in synthesis.
+template <std::size_t B, std::size_t N, std::size_t G, TapMask M = ALL_TAPS<N>, class T, class V>
 VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, const T* od, std::size_t i, T* s, T* d) {
     using K = Pack<T, B>;
     using C = real_t<T>;
@@ -152,14 +178,29 @@ VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, cons
         V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
 #pragma GCC unroll 22
         for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            const bool with_lo = has_tap(M.lo, k), with_hi = has_tap(M.hi, k);
+            if (!with_lo && !with_hi) continue;
             const T* src = (t % 2 == 0 ? ev : od) + i + t / 2;
             V x0 = K::load(src), x1 = K::load(src + P);
-            V l = vlo[N - 1 - t], h = vhi[N - 1 - t];
-            in_register(x0, x1, l, h);
-            as0 = as0 + l * x0;
-            ad0 = ad0 + h * x0;
-            as1 = as1 + l * x1;
-            ad1 = ad1 + h * x1;
+            if (with_lo && with_hi) {
+                V l = vlo[k], h = vhi[k];
+                in_register(x0, x1, l, h);
+                as0 = as0 + l * x0;
+                ad0 = ad0 + h * x0;
+                as1 = as1 + l * x1;
+                ad1 = ad1 + h * x1;
+            } else if (with_lo) {
+                V l = vlo[k];
+                in_register(x0, x1, l);
+                as0 = as0 + l * x0;
+                as1 = as1 + l * x1;
+            } else {
+                V h = vhi[k];
+                in_register(x0, x1, h);
+                ad0 = ad0 + h * x0;
+                ad1 = ad1 + h * x1;
+            }
         }
         K::store(s + i, as0);
         K::store(d + i, ad0);
@@ -169,9 +210,12 @@ VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, cons
         V as = K::splat(C(0)), ad = as;
 #pragma GCC unroll 22
         for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            const bool with_lo = has_tap(M.lo, k), with_hi = has_tap(M.hi, k);
+            if (!with_lo && !with_hi) continue;
             const V x0 = K::load((t % 2 == 0 ? ev : od) + i + t / 2);
-            as = as + vlo[N - 1 - t] * x0;
-            ad = ad + vhi[N - 1 - t] * x0;
+            if (with_lo) as = as + vlo[k] * x0;
+            if (with_hi) ad = ad + vhi[k] * x0;
         }
         K::store(s + i, as);
         K::store(d + i, ad);
@@ -185,8 +229,9 @@ VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, cons
 // once, in order, so that each tap's samples for a vector of outputs are one
 // unaligned load (tap t of output q reads even or odd number q + t/2), and
 // forms two vectors of outputs at a time, each tap's coefficient vectors
-// serving both.
-template <std::size_t B, std::size_t N, class T, class C>
+// serving both. Without the taps M marks zero: a block whose samples were
+// not all finite is formed again with every tap, from its split samples.
+template <std::size_t B, std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     using K = Pack<T, B>;
     std::size_t q = 0;
@@ -203,9 +248,11 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
         K::template splat_taps<N>(lo, hi, vlo, vhi);
         const bool ahead = prefetches_run(2 * count * sizeof(T));
         const std::size_t vcount = count - count % P;
+        constexpr bool sparse = M != ALL_TAPS<N>;
         for (std::size_t q0 = 0; q0 < vcount; q0 += BLOCK) {
             const std::size_t nb = std::min(BLOCK, vcount - q0), ne = nb + H - 1;
             const T* x = w + 2 * q0;
+            V seen = K::splat(C(0));
             // Splits pairs [next, until) (until <= ne) in whole vectors of
             // pairs; the last one ends at pair ne and may overlap the one
             // before (ne >= P). Each step of two vectors of outputs splits
@@ -217,28 +264,37 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 while (next < until) {
                     const std::size_t j = std::min(next, ne - P);
                     if (ahead) prefetch_ahead_span<2 * P * sizeof(T)>(x + 2 * j);
-                    K::split_pairs(x, j, ev, od);
+                    if constexpr (sparse) K::split_pairs(x, j, ev, od, seen);
+                    else K::split_pairs(x, j, ev, od);
                     next = j + P;
                 }
             };
             split_to(std::min(ne, (2 + 2 * SPLIT_AHEAD) * P + H - 1));
-            // Two vectors of outputs at a time.
-            std::size_t i = 0;
-            for (; i + 2 * P <= nb; i += 2 * P) {
-                split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
-                // The band lines too: stores reach the cache in order, so a
-                // split's stores wait for the band stores before them, and
-                // those for their lines.
-                if (ahead) {
-                    prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
-                    prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
+            // Two vectors of outputs at a time (splitting ahead on the
+            // first pass over a block).
+            auto sums = [&]<TapMask S, bool Split>() __attribute__((always_inline)) {
+                std::size_t i = 0;
+                for (; i + 2 * P <= nb; i += 2 * P) {
+                    if constexpr (Split) {
+                        split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
+                        // The band lines too: stores reach the cache in
+                        // order, so a split's stores wait for the band
+                        // stores before them, and those for their lines.
+                        if (ahead) {
+                            prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
+                            prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
+                        }
+                    }
+                    analysis_step<B, N, 2, S>(vlo, vhi, ev, od, i, s + q0, d + q0);
                 }
-                analysis_step<B, N, 2>(vlo, vhi, ev, od, i, s + q0, d + q0);
-            }
-            if (i < nb) {
-                split_to(ne);
-                analysis_step<B, N, 1>(vlo, vhi, ev, od, i, s + q0, d + q0);
-            }
+                if (i < nb) {
+                    if constexpr (Split) split_to(ne);
+                    analysis_step<B, N, 1, S>(vlo, vhi, ev, od, i, s + q0, d + q0);
+                }
+            };
+            sums.template operator()<M, true>();
+            if constexpr (sparse)
+                if (!K::finite(seen)) sums.template operator()<ALL_TAPS<N>, false>();
         }
         q = vcount;
     }
@@ -271,8 +327,9 @@ inline constexpr std::size_t SPLIT_LANE_PAIRS = 4096 / sizeof(T);
 // sums, so a lane's last outputs need no scalar loop. Lanes of up to
 // PREFETCH_LANE_BYTES (n samples, bands of m) are prefetched whole
 // LANE_PREFETCH_BYTES ahead of their split (prefetch_lanes_ahead), and their
-// bands a lane ahead of their sums.
-template <std::size_t B, std::size_t N, class T, class C>
+// bands a lane ahead of their sums. Without the taps M marks zero in the
+// lanes whose samples are all finite (as the split finds them).
+template <std::size_t B, std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
                                         T* const* s, T* const* d, std::size_t at, std::size_t lanes,
                                         std::size_t count, std::size_t n, std::size_t m) {
@@ -286,13 +343,18 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
     T* const od[2] = {buffers[2].get(), buffers[3].get()};
     V vlo[N], vhi[N];
     K::template splat_taps<N>(lo, hi, vlo, vhi);
+    constexpr bool sparse = M != ALL_TAPS<N>;
+    bool lane_finite[2] = {true, true};
     auto split = [&](std::size_t k) __attribute__((always_inline)) {
         const T* x = w[k] + w_at;
+        V seen = K::splat(C(0));
         for (std::size_t next = 0; next < pairs;) {
             const std::size_t j = std::min(next, pairs - P);
-            K::split_pairs(x, j, ev[k % 2], od[k % 2]);
+            if constexpr (sparse) K::split_pairs(x, j, ev[k % 2], od[k % 2], seen);
+            else K::split_pairs(x, j, ev[k % 2], od[k % 2]);
             next = j + P;
         }
+        if constexpr (sparse) lane_finite[k % 2] = K::finite(seen);
     };
     const bool whole_bands = prefetches_lane(m, sizeof(T));
     split(0);
@@ -309,13 +371,17 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
         const T* o = od[k % 2];
         T* sk = s[k] + at;
         T* dk = d[k] + at;
-        std::size_t i = 0;
-        for (; i + 2 * P <= count; i += 2 * P) analysis_step<B, N, 2>(vlo, vhi, e, o, i, sk, dk);
-        while (i < count) {
-            const std::size_t j = std::min(i, count - P);
-            analysis_step<B, N, 1>(vlo, vhi, e, o, j, sk, dk);
-            i = j + P;
-        }
+        auto sums = [&]<TapMask S>() __attribute__((always_inline)) {
+            std::size_t i = 0;
+            for (; i + 2 * P <= count; i += 2 * P) analysis_step<B, N, 2, S>(vlo, vhi, e, o, i, sk, dk);
+            while (i < count) {
+                const std::size_t j = std::min(i, count - P);
+                analysis_step<B, N, 1, S>(vlo, vhi, e, o, j, sk, dk);
+                i = j + P;
+            }
+        };
+        if (!sparse || lane_finite[k % 2]) sums.template operator()<M>();
+        else sums.template operator()<ALL_TAPS<N>>();
     }
 }
 
@@ -411,33 +477,34 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
 // AVX2+FMA, the same with 64-byte vectors for the run's whole ones of those
 // (for all of a synthesis run whose sums start from +0.0, which ends on an
 // overlapping vector) in functions compiled for AVX-512F (the Avx2 body's
-// where wide_runs()), and 16-byte vectors in baseline ones.
-template <std::size_t N, class T, class C>
+// where wide_runs()), and 16-byte vectors in baseline ones. The Avx2 body's
+// analysis runs are compiled for the zero taps M of the pairs they run with.
+template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
-    analysis_run<32, N>(lo, hi, w, s, d, count);
+    analysis_run<32, N, M>(lo, hi, w, s, d, count);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_AVX512_FN void analysis_run_avx512(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     const std::size_t wide = count - count % Pack<T, 64>::P;
-    if (wide > 0) analysis_run<64, N>(lo, hi, w, s, d, wide);
-    if (wide < count) analysis_run<32, N>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
+    if (wide > 0) analysis_run<64, N, M>(lo, hi, w, s, d, wide);
+    if (wide < count) analysis_run<32, N, M>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
 }
 template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<16, N>(lo, hi, w, s, d, count);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_AVX2_FN void analysis_lanes_avx2(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
                                       T* const* s, T* const* d, std::size_t at, std::size_t lanes, std::size_t count,
                                       std::size_t n, std::size_t m) {
-    analysis_lanes_run<32, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    analysis_lanes_run<32, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
 }
-template <std::size_t N, class T, class C>
+template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
 VORL_AVX512_FN void analysis_lanes_avx512(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
                                           T* const* s, T* const* d, std::size_t at, std::size_t lanes,
                                           std::size_t count, std::size_t n, std::size_t m) {
-    if (count >= Pack<T, 64>::P) analysis_lanes_run<64, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
-    else analysis_lanes_run<32, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    if (count >= Pack<T, 64>::P) analysis_lanes_run<64, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    else analysis_lanes_run<32, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
 }
 template <std::size_t N, class T, class C>
 void analysis_lanes_base(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at, T* const* s,
@@ -468,12 +535,16 @@ void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x
     synthesis_pairs<16, N, Accumulate>(lo, hi, s, d, x, count);
 }
 
-// The runs of body B (the Avx2 body's wide where the processor has them).
+// The runs of body B (the Avx2 body's wide where the processor has them);
+// the Avx2 body's for the zero taps of lo and hi where a wavelet's filter
+// pair has them.
 template <Body B, std::size_t N, class T, class C>
 inline void analysis_body(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     if constexpr (B == Body::Avx2) {
-        if (wide_runs()) analysis_run_avx512<N>(lo, hi, w, s, d, count);
-        else analysis_run_avx2<N>(lo, hi, w, s, d, count);
+        with_tap_mask<N>(lo, hi, [&]<TapMask M>() {
+            if (wide_runs()) analysis_run_avx512<N, M>(lo, hi, w, s, d, count);
+            else analysis_run_avx2<N, M>(lo, hi, w, s, d, count);
+        });
     } else {
         analysis_run_base<N>(lo, hi, w, s, d, count);
     }
@@ -485,8 +556,10 @@ inline void analysis_lanes_body(const C* lo, const C* hi, const T* const* w, std
                                 T* const* d, std::size_t at, std::size_t lanes, std::size_t count, std::size_t n,
                                 std::size_t m) {
     if constexpr (B == Body::Avx2) {
-        if (wide_runs()) analysis_lanes_avx512<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
-        else analysis_lanes_avx2<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+        with_tap_mask<N>(lo, hi, [&]<TapMask M>() {
+            if (wide_runs()) analysis_lanes_avx512<N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+            else analysis_lanes_avx2<N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+        });
     } else {
         analysis_lanes_base<N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
     }
