@@ -98,4 +98,20 @@ vorl::ArrayView<T> ordered_view(T* mem, const std::vector<std::uint64_t>& shape,
     return {mem, shape, strides};
 }
 
+// Analysis outputs q = 0 .. count-1 of the N-tap pair lo, hi from the
+// windows w + 2q: each the sum from +0.0 of every tap's product in window
+// order, one term at a time, which the vectorised runs must reproduce.
+template <std::size_t N, class T, class C>
+void sequential_analysis(const C* lo, const C* hi, const T* w, std::size_t count, T* s, T* d) {
+    for (std::size_t q = 0; q < count; ++q) {
+        T as{}, ad{};
+        for (std::size_t t = 0; t < N; ++t) {
+            as = as + w[2 * q + t] * lo[N - 1 - t];
+            ad = ad + w[2 * q + t] * hi[N - 1 - t];
+        }
+        s[q] = as;
+        d[q] = ad;
+    }
+}
+
 }  // namespace test_support

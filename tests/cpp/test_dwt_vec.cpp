@@ -43,15 +43,7 @@ void check_width(std::mt19937& g) {
         // sanitised build catches a read past the last window).
         const auto w = random_vec<T>(count > 0 ? 2 * count + N - 2 : 0, g);
         std::vector<T> s0(count), d0(count);
-        for (std::size_t q = 0; q < count; ++q) {
-            T as{}, ad{};
-            for (std::size_t t = 0; t < N; ++t) {
-                as = as + w[2 * q + t] * lo[N - 1 - t];
-                ad = ad + w[2 * q + t] * hi[N - 1 - t];
-            }
-            s0[q] = as;
-            d0[q] = ad;
-        }
+        sequential_analysis<N>(lo, hi, w.data(), count, s0.data(), d0.data());
         for (Body body : bodies())
             with_body(body, [&]<Body B>() {
                 std::vector<T> s1(count), d1(count);
@@ -128,15 +120,7 @@ void check_lanes_width(std::mt19937& g) {
             w[k] = random_vec<T>(W_AT + 2 * count + N - 2, g);
             s0[k].assign(AT + count, T{});
             d0[k].assign(AT + count, T{});
-            for (std::size_t q = 0; q < count; ++q) {
-                T as{}, ad{};
-                for (std::size_t t = 0; t < N; ++t) {
-                    as = as + w[k][W_AT + 2 * q + t] * lo[N - 1 - t];
-                    ad = ad + w[k][W_AT + 2 * q + t] * hi[N - 1 - t];
-                }
-                s0[k][AT + q] = as;
-                d0[k][AT + q] = ad;
-            }
+            sequential_analysis<N>(lo, hi, w[k].data() + W_AT, count, s0[k].data() + AT, d0[k].data() + AT);
         }
         auto check = [&](const char* what, const auto& run) {
             std::vector<std::vector<T>> s1(LANES, std::vector<T>(AT + count)), d1 = s1;

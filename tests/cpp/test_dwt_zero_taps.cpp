@@ -96,22 +96,11 @@ void check_sparse_wavelet(std::mt19937& g) {
         ASSERT_TRUE(listed(p, SPARSE_MASKS<N>)) << name;
         const C* lo = p.first.data();
         const C* hi = p.second.data();
-        auto sums = [&](const T* w, std::size_t count, T* s, T* d) {
-            for (std::size_t q = 0; q < count; ++q) {
-                T as{}, ad{};
-                for (std::size_t t = 0; t < N; ++t) {
-                    as = as + w[2 * q + t] * lo[N - 1 - t];
-                    ad = ad + w[2 * q + t] * hi[N - 1 - t];
-                }
-                s[q] = as;
-                d[q] = ad;
-            }
-        };
         for (bool specials : {false, true})
             for (std::size_t count : {8u, 17u, 33u, 70u, 131u, 1100u}) {
                 const auto w = edgy_samples<T>(2 * count + N - 2, specials, g);
                 std::vector<T> s0(count), d0(count);
-                sums(w.data(), count, s0.data(), d0.data());
+                sequential_analysis<N>(lo, hi, w.data(), count, s0.data(), d0.data());
                 auto check = [&](const std::string& what, const auto& run) {
                     std::vector<T> s1(count), d1(count);
                     run(s1.data(), d1.data());
@@ -142,7 +131,7 @@ void check_sparse_wavelet(std::mt19937& g) {
             for (std::size_t k = 0; k < LANES; ++k) {
                 w[k] = edgy_samples<T>(n, coin(g), g);
                 wp[k] = w[k].data();
-                sums(w[k].data(), count, s0[k].data(), d0[k].data());
+                sequential_analysis<N>(lo, hi, w[k].data(), count, s0[k].data(), d0[k].data());
             }
             auto check = [&](const std::string& what, const auto& run) {
                 std::vector<std::vector<T>> s1(LANES, std::vector<T>(count)), d1 = s1;
