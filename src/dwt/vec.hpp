@@ -4,9 +4,11 @@
 // is a sum starting at +0.0 to which the terms are added one at a time in the
 // same order, each product and each sum rounded on its own (the build never
 // contracts them into fused multiply-adds), so results are bit-identical to the
-// scalar loops. (The Avx2 body's analysis runs leave out the terms of zero
-// taps where that keeps every bit: zero_taps.hpp.) Complex samples are vectors
-// of their parts, which the real coefficients multiply alike.
+// scalar loops. (The Avx2 body's lanes form of the analysis runs leaves out
+// the terms of zero taps where that keeps every bit: zero_taps.hpp; the
+// one-lane runs of long lanes, which stream their samples from memory, were
+// slower for it.) Complex samples are vectors of their parts, which the real
+// coefficients multiply alike.
 //
 // Three widths: 16-byte vectors (the x86-64 baseline, the portable body) and
 // 32-byte vectors in functions compiled for AVX2+FMA (the Avx2 body), chosen
@@ -229,9 +231,8 @@ VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, cons
 // once, in order, so that each tap's samples for a vector of outputs are one
 // unaligned load (tap t of output q reads even or odd number q + t/2), and
 // forms two vectors of outputs at a time, each tap's coefficient vectors
-// serving both. Without the taps M marks zero: a block whose samples were
-// not all finite is formed again with every tap, from its split samples.
-template <std::size_t B, std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
+// serving both.
+template <std::size_t B, std::size_t N, class T, class C>
 VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     using K = Pack<T, B>;
     std::size_t q = 0;
@@ -248,11 +249,9 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
         K::template splat_taps<N>(lo, hi, vlo, vhi);
         const bool ahead = prefetches_run(2 * count * sizeof(T));
         const std::size_t vcount = count - count % P;
-        constexpr bool sparse = M != ALL_TAPS<N>;
         for (std::size_t q0 = 0; q0 < vcount; q0 += BLOCK) {
             const std::size_t nb = std::min(BLOCK, vcount - q0), ne = nb + H - 1;
             const T* x = w + 2 * q0;
-            V seen = K::splat(C(0));
             // Splits pairs [next, until) (until <= ne) in whole vectors of
             // pairs; the last one ends at pair ne and may overlap the one
             // before (ne >= P). Each step of two vectors of outputs splits
@@ -264,37 +263,28 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
                 while (next < until) {
                     const std::size_t j = std::min(next, ne - P);
                     if (ahead) prefetch_ahead_span<2 * P * sizeof(T)>(x + 2 * j);
-                    if constexpr (sparse) K::split_pairs(x, j, ev, od, seen);
-                    else K::split_pairs(x, j, ev, od);
+                    K::split_pairs(x, j, ev, od);
                     next = j + P;
                 }
             };
             split_to(std::min(ne, (2 + 2 * SPLIT_AHEAD) * P + H - 1));
-            // Two vectors of outputs at a time (splitting ahead on the
-            // first pass over a block).
-            auto sums = [&]<TapMask S, bool Split>() __attribute__((always_inline)) {
-                std::size_t i = 0;
-                for (; i + 2 * P <= nb; i += 2 * P) {
-                    if constexpr (Split) {
-                        split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
-                        // The band lines too: stores reach the cache in
-                        // order, so a split's stores wait for the band
-                        // stores before them, and those for their lines.
-                        if (ahead) {
-                            prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
-                            prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
-                        }
-                    }
-                    analysis_step<B, N, 2, S>(vlo, vhi, ev, od, i, s + q0, d + q0);
+            // Two vectors of outputs at a time.
+            std::size_t i = 0;
+            for (; i + 2 * P <= nb; i += 2 * P) {
+                split_to(std::min(ne, i + (2 + 2 * SPLIT_AHEAD) * P + H - 1));
+                // The band lines too: stores reach the cache in order, so a
+                // split's stores wait for the band stores before them, and
+                // those for their lines.
+                if (ahead) {
+                    prefetch_ahead_span<2 * P * sizeof(T)>(s + q0 + i);
+                    prefetch_ahead_span<2 * P * sizeof(T)>(d + q0 + i);
                 }
-                if (i < nb) {
-                    if constexpr (Split) split_to(ne);
-                    analysis_step<B, N, 1, S>(vlo, vhi, ev, od, i, s + q0, d + q0);
-                }
-            };
-            sums.template operator()<M, true>();
-            if constexpr (sparse)
-                if (!K::finite(seen)) sums.template operator()<ALL_TAPS<N>, false>();
+                analysis_step<B, N, 2>(vlo, vhi, ev, od, i, s + q0, d + q0);
+            }
+            if (i < nb) {
+                split_to(ne);
+                analysis_step<B, N, 1>(vlo, vhi, ev, od, i, s + q0, d + q0);
+            }
         }
         q = vcount;
     }
@@ -478,16 +468,16 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
 // (for all of a synthesis run whose sums start from +0.0, which ends on an
 // overlapping vector) in functions compiled for AVX-512F (the Avx2 body's
 // where wide_runs()), and 16-byte vectors in baseline ones. The Avx2 body's
-// analysis runs are compiled for the zero taps M of the pairs they run with.
-template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
+// lanes form is compiled for the zero taps M of the pairs it runs with.
+template <std::size_t N, class T, class C>
 VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
-    analysis_run<32, N, M>(lo, hi, w, s, d, count);
+    analysis_run<32, N>(lo, hi, w, s, d, count);
 }
-template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
+template <std::size_t N, class T, class C>
 VORL_AVX512_FN void analysis_run_avx512(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     const std::size_t wide = count - count % Pack<T, 64>::P;
-    if (wide > 0) analysis_run<64, N, M>(lo, hi, w, s, d, wide);
-    if (wide < count) analysis_run<32, N, M>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
+    if (wide > 0) analysis_run<64, N>(lo, hi, w, s, d, wide);
+    if (wide < count) analysis_run<32, N>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
 }
 template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
@@ -536,15 +526,13 @@ void synthesis_pairs_base(const C* lo, const C* hi, const T* s, const T* d, T* x
 }
 
 // The runs of body B (the Avx2 body's wide where the processor has them);
-// the Avx2 body's for the zero taps of lo and hi where a wavelet's filter
-// pair has them.
+// the Avx2 body's lanes form for the zero taps of lo and hi where a
+// wavelet's filter pair has them.
 template <Body B, std::size_t N, class T, class C>
 inline void analysis_body(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     if constexpr (B == Body::Avx2) {
-        with_tap_mask<N>(lo, hi, [&]<TapMask M>() {
-            if (wide_runs()) analysis_run_avx512<N, M>(lo, hi, w, s, d, count);
-            else analysis_run_avx2<N, M>(lo, hi, w, s, d, count);
-        });
+        if (wide_runs()) analysis_run_avx512<N>(lo, hi, w, s, d, count);
+        else analysis_run_avx2<N>(lo, hi, w, s, d, count);
     } else {
         analysis_run_base<N>(lo, hi, w, s, d, count);
     }

@@ -1,8 +1,8 @@
 // The vectorised analysis interiors of the wavelets whose filter pairs have
-// zero taps, which leave out those taps' products where their samples are
-// all finite: against the plain sequential sums of every tap, bit for bit,
-// under finite samples that make signed zeros, underflows and overflows and
-// under samples with infinities and NaN.
+// zero taps (whose lanes form leaves out those taps' products where its
+// samples are all finite): against the plain sequential sums of every tap,
+// bit for bit, under finite samples that make signed zeros, underflows and
+// overflows and under samples with infinities and NaN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,11 +68,11 @@ std::vector<T> edgy_samples(std::size_t n, bool specials, std::mt19937& g) {
 }
 
 // The analysis runs of one wavelet's filter pairs (its analysis pair and its
-// synthesis pair reversed), which leave out the products of their zero taps:
-// against the sums of every tap, under finite samples and under samples with
-// infinities and NaN, one lane at a time (and in 32-byte runs where the Avx2
-// body's are 64 bytes) and in the lanes form, whose lanes are finite or not
-// at random.
+// synthesis pair reversed): against the sums of every tap, under finite
+// samples and under samples with infinities and NaN, one lane at a time (and
+// in 32-byte runs where the Avx2 body's are 64 bytes), and in the lanes form,
+// which leaves out the products of zero taps, its lanes finite or not at
+// random.
 template <class T, class W>
 void check_sparse_wavelet(std::mt19937& g) {
     using Bank = FilterBank<W>;
@@ -114,11 +114,8 @@ void check_sparse_wavelet(std::mt19937& g) {
                               [&](T* s, T* d) { vec::analysis_body<B, N>(lo, hi, w.data(), s, d, count); });
                     });
                 if (wide_runs())
-                    check("32-byte runs", [&](T* s, T* d) {
-                        with_tap_mask<N>(lo, hi, [&]<TapMask M>() {
-                            vec::analysis_run_avx2<N, M>(lo, hi, w.data(), s, d, count);
-                        });
-                    });
+                    check("32-byte runs",
+                          [&](T* s, T* d) { vec::analysis_run_avx2<N>(lo, hi, w.data(), s, d, count); });
             }
         // The lanes form: four lanes, so that both split buffers serve a
         // finite lane and one that is not, in some order.
