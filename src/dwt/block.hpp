@@ -89,6 +89,30 @@ inline constexpr std::size_t CHUNK_ROW = 256 / sizeof(C);
 // at once (their edge rows): two cache lines.
 inline constexpr std::size_t LANES_BYTES = 128;
 
+// Rows a block form stages at a time when it copies rows of a strided array
+// into its buffer as it goes (rows of w components): about 16 KiB of them,
+// so that they stay in the first-level cache with what else the rows read.
+inline constexpr std::size_t STAGE_BYTES = 16384;
+template <class C>
+constexpr std::size_t stage_rows(std::size_t w) {
+    const std::size_t rows = STAGE_BYTES / (std::max<std::size_t>(w, 1) * sizeof(C));
+    return std::clamp<std::size_t>(rows, 2 * MAX_FILTER_WIDTH, 1024) & ~std::size_t{1};
+}
+// The buffer rows between the ends' copies of a block of n rows of `lanes`
+// elements hold a segment of staged rows: those from 2 BLOCK_PAD on, up to
+// 2 BLOCK_PAD before the end.
+template <class T>
+constexpr bool stage_fits(std::uint64_t n, std::size_t lanes) {
+    return 4 * BLOCK_PAD + stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>))) + MAX_FILTER_WIDTH <= n;
+}
+// Whether the passes have such rows staged rather than copied whole into the
+// buffer first: when a whole copy would crowd the second-level cache.
+inline constexpr std::size_t STAGE_MIN_BYTES = 256 * 1024;
+template <class T>
+constexpr bool stages_rows(std::uint64_t n, std::size_t lanes) {
+    return stage_fits<T>(n, lanes) && n * lanes * sizeof(T) > STAGE_MIN_BYTES;
+}
+
 namespace block_detail {
 
 using namespace kernel_detail;
@@ -489,6 +513,9 @@ void forward_extension(T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n
                 std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(j) * L),
                             static_cast<const void*>(xa + static_cast<std::int64_t>(j) * x_step), lanes * sizeof(T));
         };
+        // The last rows are prefetched while the first are copied.
+        for (std::uint64_t j = std::max(e, n - e); j < n; ++j)
+            prefetch_lines<0, 3>(xa + static_cast<std::int64_t>(j) * x_step, lanes);
         copy_rows(0, e);
         copy_rows(std::max(e, n - e), n);
     }
@@ -506,6 +533,12 @@ void forward_extension(T* x, const T* xa, std::ptrdiff_t x_step, std::uint64_t n
             x[j * L + k] = v;
         }
     }
+}
+
+// w components from `from` to `to`, in vectors of the body's width.
+template <std::size_t B, class C, class W>
+VORL_VEC_INLINE void copy_comps(const C* from, C* to, W w) {
+    each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) { store<X>(to + q, load<X>(from + q)); });
 }
 
 // Non-periodic analysis (dwt_forward) from the extended position-major
@@ -540,8 +573,9 @@ struct Forward {
             // Outputs [i0, i1) from signal rows `step` components apart from
             // `rows`: the buffer's (w), or the array's (apart), each output's
             // two new rows PREFETCH_BAND_ROWS outputs ahead prefetched.
-            auto outputs = [&](std::uint64_t i0, std::uint64_t i1, const C* rows, auto step, auto apart)
-                               __attribute__((always_inline)) {
+            // Row j of `rows` is signal row j + base.
+            auto outputs = [&](std::uint64_t i0, std::uint64_t i1, const C* rows, auto step, auto apart,
+                               std::int64_t base = 0) __attribute__((always_inline)) {
                 for (std::uint64_t i = i0; i < i1; ++i) {
                     const std::int64_t j0 = 2 * static_cast<std::int64_t>(i) + first;
                     const std::int64_t at = static_cast<std::int64_t>(i) * op;
@@ -551,8 +585,8 @@ struct Forward {
                         prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS);
                         prefetch_row(j0 + static_cast<std::int64_t>(N) + 2 * PREFETCH_BAND_ROWS + 1);
                     }
-                    window_row<B, N, S>(f.win_lo, f.win_hi, rows + j0 * static_cast<std::int64_t>(step), w, sc + at,
-                                        dc + at, step);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, rows + (j0 - base) * static_cast<std::int64_t>(step), w,
+                                        sc + at, dc + at, step);
                 }
             };
             if (xa == nullptr) {
@@ -565,7 +599,43 @@ struct Forward {
             outputs(0, left, xc, w, std::false_type{});
             const std::int64_t ahead = 2 * static_cast<std::int64_t>(left) + first + static_cast<std::int64_t>(N);
             for (std::int64_t j = ahead; j < ahead + 2 * PREFETCH_BAND_ROWS; ++j) prefetch_row(j);
-            outputs(left, right, ac, xs, std::true_type{});
+            // Rows that fall into few of the first-level cache's sets evict
+            // each other when the windows read them in place: they are
+            // copied a segment at a time into buffer rows between the ends'
+            // copies instead, `g` outputs a segment (2g + N - 2 rows, the
+            // last N - 2 of which the next segment reads again: moved to the
+            // front). The windows' sums are the same.
+            if (rows_spread_over_sets(xs, sizeof(C)) || !stage_fits<T>(n, lanes)) {
+                outputs(left, right, ac, xs, std::true_type{});
+            } else {
+                const auto g = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
+                // The caller's row buffer, from row 2 BLOCK_PAD on.
+                C* seg = const_cast<C*>(xc) + 2 * static_cast<std::int64_t>(BLOCK_PAD * w);
+                std::int64_t base = 2 * static_cast<std::int64_t>(left) + first, count = 0;  // rows held from base
+                const std::int64_t end =
+                    2 * static_cast<std::int64_t>(right - 1) + first + static_cast<std::int64_t>(N);
+                for (std::uint64_t i = left; i < right; i += static_cast<std::uint64_t>(g)) {
+                    const std::uint64_t i1 = std::min(right, i + static_cast<std::uint64_t>(g));
+                    const std::int64_t lo = 2 * static_cast<std::int64_t>(i) + first;
+                    const std::int64_t hi =
+                        2 * static_cast<std::int64_t>(i1 - 1) + first + static_cast<std::int64_t>(N);
+                    if (lo > base) {
+                        count = std::max<std::int64_t>(0, count - (lo - base));
+                        std::memmove(static_cast<void*>(seg),
+                                     static_cast<const void*>(seg + (lo - base) * static_cast<std::int64_t>(w)),
+                                     static_cast<std::size_t>(count) * w * sizeof(C));
+                        base = lo;
+                    }
+                    for (std::int64_t j = base + count; j < hi; ++j) {
+                        // Past the staged rows, the next chunk's first rows,
+                        // which its extension copies first.
+                        prefetch_lines<0, 2>(row_ahead(ac + j * xs, PREFETCH_FAR_ROWS, j, end, xs, w), w);
+                        copy_comps<B, C>(ac + j * xs, seg + (j - base) * static_cast<std::int64_t>(w), w);
+                    }
+                    count = hi - base;
+                    outputs(i, i1, seg, w, std::false_type{}, base);
+                }
+            }
             outputs(right, m, xc, w, std::false_type{});
         });
     }
@@ -808,10 +878,11 @@ struct Inverse {
     static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
                                     const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
                                     std::ptrdiff_t d_step, T* x, std::uint64_t n, std::size_t lanes,
-                                    std::ptrdiff_t pitch, bool large) {
+                                    std::ptrdiff_t pitch, bool large, T* stage) {
         using C = real_t<T>;
         const BlockTaps<C, N> f(lowpass, highpass);
         constexpr std::int64_t p = (N / 2) % 2;
+        constexpr auto h = static_cast<std::int64_t>(N / 2);
         const std::size_t w = lanes * (sizeof(T) / sizeof(C));
         const C* sc = comps(s);
         const C* dc = comps(d);
@@ -820,19 +891,67 @@ struct Inverse {
         const bool far = far_apart(op, sizeof(C));
         const auto rows = static_cast<std::int64_t>(ns), nx = static_cast<std::int64_t>(n);
         with_rows<B, C>(stream_rows(x, pitch, n, lanes, large), w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            // Rows [j0, j1), band row i at s0 + (i - base) ss and d0 + (i - base) ds.
+            auto rows_of = [&](std::int64_t j0, std::int64_t j1, const C* s0, auto ss, const C* d0, auto ds, auto apart,
+                               std::int64_t base) __attribute__((always_inline)) {
+                const auto band_rows = [&](std::int64_t t) __attribute__((always_inline)) {
+                    const std::int64_t i0 = (t + j0 + 1 - p) / 2;
+                    if constexpr (apart) prefetch_band_rows(s0, ss, d0, ds, i0 + PREFETCH_BAND_ROWS, rows, w);
+                    return std::pair{s0 + row_offset(i0 - base, ss), d0 + row_offset(i0 - base, ds)};
+                };
+                synthesis_rows<B, S>(
+                    f, j1 - j0, [&](std::int64_t t) __attribute__((always_inline)) { return (t + j0 + p) % 2 == 0; },
+                    band_rows,
+                    [&](std::int64_t t) __attribute__((always_inline)) {
+                        prefetch_ahead<S>(xc, t + j0, nx, op, w, far);
+                    },
+                    w, ss, ds, xc + j0 * op, op);
+            };
             auto run_rows = [&](auto ss, auto ds, auto apart) __attribute__((always_inline)) {
                 if constexpr (apart)
                     for (std::int64_t i = 0; i < PREFETCH_BAND_ROWS; ++i)
                         prefetch_band_rows(sc, ss, dc, ds, i, rows, w);
-                const auto band_rows = [&](std::int64_t j) __attribute__((always_inline)) {
-                    const std::int64_t i0 = (j + 1 - p) / 2;
-                    if constexpr (apart) prefetch_band_rows(sc, ss, dc, ds, i0 + PREFETCH_BAND_ROWS, rows, w);
-                    return std::pair{sc + row_offset(i0, ss), dc + row_offset(i0, ds)};
-                };
-                synthesis_rows<B, S>(
-                    f, nx, [&](std::int64_t j) __attribute__((always_inline)) { return (j + p) % 2 == 0; }, band_rows,
-                    [&](std::int64_t j) __attribute__((always_inline)) { prefetch_ahead<S>(xc, j, nx, op, w, far); },
-                    w, ss, ds, xc, op);
+                if constexpr (apart) {
+                    if (stage != nullptr && !(rows_spread_over_sets(ss, sizeof(C)) &&
+                                              rows_spread_over_sets(ds, sizeof(C)))) {
+                        // Band rows that fall into few of the first-level
+                        // cache's sets evict each other when the rows read
+                        // them in place: they are copied a segment of `g`
+                        // output rows at a time into `stage` instead, c rows
+                        // of each band (those the next segment reads again
+                        // moved to the front). The segments' first rows
+                        // start output pairs, so the rows are formed as
+                        // without them.
+                        const auto c = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
+                        const std::int64_t g = 2 * (c - h - 1);
+                        const auto wi = static_cast<std::int64_t>(w);
+                        C* s_seg = comps(stage);
+                        C* d_seg = s_seg + c * wi;
+                        std::int64_t base = 0, count = 0;  // band rows held from base
+                        for (std::int64_t j0 = 0; j0 < nx;) {
+                            const std::int64_t j1 = std::min(nx, j0 == 0 ? g + p : j0 + g);
+                            const std::int64_t lo = (j0 + 1 - p) / 2, hi = (j1 - p) / 2 + h;
+                            if (lo > base) {
+                                count = std::max<std::int64_t>(0, count - (lo - base));
+                                const auto bytes = static_cast<std::size_t>(count) * w * sizeof(C);
+                                const std::int64_t gone = (lo - base) * wi;
+                                std::memmove(static_cast<void*>(s_seg), static_cast<const void*>(s_seg + gone), bytes);
+                                std::memmove(static_cast<void*>(d_seg), static_cast<const void*>(d_seg + gone), bytes);
+                                base = lo;
+                            }
+                            for (std::int64_t i = base + count; i < hi; ++i) {
+                                prefetch_band_rows(sc, ss, dc, ds, i + PREFETCH_BAND_ROWS, rows, w);
+                                copy_comps<B, C>(sc + i * ss, s_seg + (i - base) * wi, w);
+                                copy_comps<B, C>(dc + i * ds, d_seg + (i - base) * wi, w);
+                            }
+                            count = hi - base;
+                            rows_of(j0, j1, s_seg, w, d_seg, w, std::false_type{}, base);
+                            j0 = j1;
+                        }
+                        return;
+                    }
+                }
+                rows_of(0, nx, sc, ss, dc, ds, apart, 0);
             };
             with_band_steps<T>(s_step, d_step, lanes, w, run_rows);
         });
@@ -1320,12 +1439,12 @@ void dwt_adjoint_forward_lanes(const std::array<double, N>& lowpass, const std::
 template <std::size_t B, std::size_t N, class T>
 void dwt_inverse_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass, const T* s,
                          std::ptrdiff_t s_step, std::uint64_t ns, const T* d, std::ptrdiff_t d_step, std::uint64_t nd,
-                         T* x, std::uint64_t n, std::size_t lanes, std::ptrdiff_t pitch, bool large,
+                         T* x, std::uint64_t n, std::size_t lanes, std::ptrdiff_t pitch, bool large, T* stage,
                          const std::source_location& loc) {
     kernel_detail::check_width<N>();
     kernel_detail::check_bands(ns, nd, n, N, loc);
     block_detail::run_rows<B, block_detail::Inverse, T>(lanes, lowpass, highpass, s, s_step, ns, d, d_step, x, n,
-                                                        lanes, pitch, large);
+                                                        lanes, pitch, large, stage);
 }
 
 template <std::size_t B, std::size_t N, class T>
@@ -1333,7 +1452,8 @@ void dwt_inverse_block(const std::array<double, N>& lowpass, const std::array<do
                        std::uint64_t ns, const T* d, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
                        std::ptrdiff_t pitch, bool large, const std::source_location& loc) {
     const auto step = static_cast<std::ptrdiff_t>(lanes);
-    dwt_inverse_strided<B, N, T>(lowpass, highpass, s, step, ns, d, step, nd, x, n, lanes, pitch, large, loc);
+    dwt_inverse_strided<B, N, T>(lowpass, highpass, s, step, ns, d, step, nd, x, n, lanes, pitch, large,
+                                 static_cast<T*>(nullptr), loc);
 }
 
 template <std::size_t B, std::size_t N, class T>

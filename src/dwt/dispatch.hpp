@@ -82,10 +82,14 @@ using ConvSynthesisLanesFn = void (*)(const T* const* s, const T* const* d, T* c
 // A non-periodic synthesis operation on a block of `lanes` lanes as
 // ConvBlockFn, reading its bands where they lie: row i of s at s + i s_step,
 // of d at d + i d_step (elements, either sign), none of them written by it.
+// `stage`, when not null, is a buffer of stage_rows rows of `lanes` (see
+// dwt/block.hpp) through which the synthesis may copy band rows that fall
+// into few of the cache's sets, a segment at a time.
 template <class T>
 using ConvStridedSynthesisFn = void (*)(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
                                         std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
-                                        std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc);
+                                        std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
+                                        T* stage);
 
 // A non-periodic analysis operation on a block of `lanes` lanes as
 // ConvBlockFn, reading x where it lies: row i at x + i x_step (elements,

@@ -358,7 +358,7 @@ void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse, t.block.inverse, BoundaryCondition::Zero, 0, nullptr, nullptr,
-                                       t.block.inverse_strided),
+                                       t.block.inverse_strided, nullptr, true),
                           t.filter_width, input, output, axes, level);
 }
 

@@ -76,6 +76,8 @@ struct ConvPass {
     // those near either end, which the edges read) when the chunk does not
     // write them and they spread over the cache's sets.
     ConvStridedAnalysisFn<T> strided_analysis = nullptr;
+    // Whether strided_synthesis stages band rows given a buffer for them.
+    bool strided_synthesis_stages = false;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -190,7 +192,7 @@ struct ConvPass {
             const std::size_t w = dst.width;
             T* x = rows(scratch, 0, w);
             const S* x_in = row(src, 0);
-            if (strided_analysis != nullptr && reads_in_place(x_in, src.stride, l.n, dst)) {
+            if (strided_analysis != nullptr && reads_where_they_lie(x_in, src.stride, l.n, dst)) {
                 strided_analysis(x_in, src.stride, x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w,
                                  dst.stride, dst.stream, bc);
             } else {
@@ -257,8 +259,16 @@ struct ConvPass {
             // A band is read where it lies when its rows spread over the
             // cache's sets and the pass does not write them; the other is
             // gathered.
-            const bool s_there = strided_synthesis != nullptr && reads_in_place(s_in, lead.stride, l.ns, dst);
-            const bool d_there = strided_synthesis != nullptr && reads_in_place(d_in, trail.stride, l.nd, dst);
+            // Long enough lanes of the form that stages its rows take them
+            // where they lie also when they fall into few of the cache's
+            // sets (rows_spread_over_sets), staged through the first buffer.
+            const bool stages = strided_synthesis_stages && stages_rows<T>(l.n, w);
+            const auto there = [&](const T* first, std::int64_t stride, std::uint64_t count) {
+                return strided_synthesis != nullptr && (stages ? !rows_overlap(first, stride, count, dst)
+                                                               : reads_in_place(first, stride, count, dst));
+            };
+            const bool s_there = there(s_in, lead.stride, l.ns);
+            const bool d_there = there(d_in, trail.stride, l.nd);
             // A gathered band is gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, w);
@@ -269,7 +279,7 @@ struct ConvPass {
                 const auto gathered = static_cast<std::ptrdiff_t>(w);  // a gathered band's row step
                 strided_synthesis(s_there ? s_in : s, s_there ? lead.stride : gathered, l.ns, d_there ? d_in : d,
                                   d_there ? trail.stride : gathered, l.nd, row(dst, 0), l.n, w, dst.stride,
-                                  dst.stream, bc);
+                                  dst.stream, bc, stages ? rows(scratch, 0, w) : nullptr);
             } else {
                 block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
             }
@@ -390,6 +400,18 @@ private:
         return rows_spread_over_sets(stride, sizeof(T)) && !rows_overlap(first, stride, count, dst);
     }
 
+    // Whether a strided form of analysis reads the `count` signal rows from
+    // `first`, `stride` elements apart, of a chunk as wide as `dst` where they
+    // lie: the chunk does not write them, and they spread over the cache's
+    // sets or are enough for the form to stage them a segment at a time
+    // (else they are copied whole first).
+    template <std::size_t N>
+    static bool reads_where_they_lie(const T* first, std::int64_t stride, std::uint64_t count,
+                                     const LaneChunk<T, N>& dst) {
+        return (rows_spread_over_sets(stride, sizeof(T)) || stages_rows<T>(count, dst.width)) &&
+               !rows_overlap(first, stride, count, dst);
+    }
+
     // Whether `count` rows from `first`, `stride` elements apart, of a chunk
     // as wide as `dst` share memory with dst's rows.
     template <std::size_t N>
@@ -479,8 +501,10 @@ ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc
                             std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr,
                             ConvSynthesisLanesFn<T> synthesis_lanes = nullptr,
                             ConvStridedSynthesisFn<T> strided_synthesis = nullptr,
-                            ConvStridedAnalysisFn<T> strided_analysis = nullptr) {
-    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided_synthesis, strided_analysis};
+                            ConvStridedAnalysisFn<T> strided_analysis = nullptr,
+                            bool strided_synthesis_stages = false) {
+    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided_synthesis,
+            strided_analysis, strided_synthesis_stages};
 }
 
 // A pass that is only ever used in one direction.

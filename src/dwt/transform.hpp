@@ -130,15 +130,16 @@ struct DiscreteTransform {
     template <class T, std::size_t B>
     static void inverse_strided(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d, std::ptrdiff_t d_step,
                                 std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes, std::ptrdiff_t pitch,
-                                bool large, BoundaryCondition) {
+                                bool large, BoundaryCondition, T* stage) {
         dwt_inverse_strided<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, s_step, ns, d, d_step,
-                                         nd, x, n, lanes, pitch, large, std::source_location::current());
+                                         nd, x, n, lanes, pitch, large, stage, std::source_location::current());
     }
 
     template <class T, std::size_t B>
     static void adjoint_forward_strided(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
                                         std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
-                                        std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc) {
+                                        std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
+                                        T*) {
         dwt_adjoint_forward_strided<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, s, s_step, ns, d,
                                                  d_step, nd, x, n, lanes, pitch, large, bc,
                                                  std::source_location::current());

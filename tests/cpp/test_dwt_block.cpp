@@ -87,10 +87,11 @@ struct Op {
 
 // The block form against the one-lane form, lane by lane; the bands the
 // operation writes have rows out_pitch apart (lanes + 3 unless given), of a
-// large destination or not.
+// large destination or not; the arrays the strided forms read have rows
+// strided_pitch apart (a few more than `lanes` unless given).
 template <class T>
 void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lanes, std::size_t width,
-              std::size_t out_pitch = 0, bool large = false) {
+              std::size_t out_pitch = 0, bool large = false, std::size_t strided_pitch = 0) {
     const std::size_t ns = op.periodic ? n - n / 2 : coeff_len(n, width);
     const std::size_t nd = op.periodic ? n / 2 : ns;
     const bool few = (n + lanes) % 3 == 0;
@@ -125,7 +126,8 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
         // The strided form on the same signal as rows of a wider array in
         // reverse order (a negative step), with a row buffer of NaN (a read
         // of a row it did not copy there would show).
-        PaddedBand<T> wx(n, lanes, lanes + 5), rows(n, lanes, lanes), ws(ns, lanes, out_pitch),
+        PaddedBand<T> wx(n, lanes, strided_pitch ? strided_pitch : lanes + 5), rows(n, lanes, lanes),
+            ws(ns, lanes, out_pitch),
             wd(nd, lanes, out_pitch);
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t k = 0; k < lanes; ++k) wx.at(n - 1 - i, k) = x.at(i, k);
@@ -141,15 +143,19 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     // The strided form on the same bands as rows of wider arrays (NaN around
     // them: a read outside a band would show), the details in reverse order
     // (a negative step).
-    PaddedBand<T> ws(ns, lanes, lanes + 5), wd(nd, lanes, lanes + 2), wx(n, lanes, out_pitch);
+    PaddedBand<T> ws(ns, lanes, strided_pitch ? strided_pitch : lanes + 5),
+        wd(nd, lanes, strided_pitch ? strided_pitch : lanes + 2), wx(n, lanes, out_pitch);
     for (std::size_t i = 0; i < ns; ++i)
         for (std::size_t k = 0; k < lanes; ++k) ws.at(i, k) = s.at(i, k);
     for (std::size_t i = 0; i < nd; ++i)
         for (std::size_t k = 0; k < lanes; ++k) wd.at(nd - 1 - i, k) = d.at(i, k);
     const auto d_pitch = static_cast<std::ptrdiff_t>(wd.pitch);
     const T* d_first = wd.data() + (nd == 0 ? 0 : static_cast<std::ptrdiff_t>(nd - 1) * d_pitch);
+    // A buffer of NaN for the rows it stages.
+    std::vector<T> stage(stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>))) * lanes,
+                         make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0));
     op.strided(ws.data(), static_cast<std::ptrdiff_t>(ws.pitch), ns, d_first, -d_pitch, nd, wx.data(), n, lanes,
-               std::ptrdiff_t(out_pitch), large, op.bc);
+               std::ptrdiff_t(out_pitch), large, op.bc, stage.data());
     ASSERT_TRUE(bits_equal(wx.samples(), want_x) && wx.outside_untouched())
         << op.name << " strided n=" << n << " lanes=" << lanes << (few ? " few values" : "");
 }
@@ -255,6 +261,36 @@ using BlockElementTypes = ::testing::Types<float, double, std::complex<float>, s
 TYPED_TEST_SUITE(DwtBlock, BlockElementTypes);
 
 TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam>(); }
+
+// Rows of a strided array 4 KiB apart fall into one set of the first-level
+// cache: the strided forms stage them through their buffer a segment at a
+// time. Lanes just long enough for a segment, one more, and several segments
+// and a part; a whole chunk of lanes and a block of a different width.
+TYPED_TEST(DwtBlock, StagedStridedFormsMatchOneLaneForm) {
+    using T = TypeParam;
+    std::mt19937 rng(43);
+    const std::size_t chunk = CHUNK_ROW<real_t<T>> * sizeof(real_t<T>) / sizeof(T);
+    const std::size_t pitch = 4096 / sizeof(T);
+    for (std::size_t k = 0; k < WAVELET_COUNT; ++k)
+        for (const Rows& form : row_forms()) {
+            const NarrowedRows narrowed(form.narrowed);
+            for (const Op<T>& op : operations<T>(k, form.body)) {
+                if (op.strided == nullptr && op.strided_analysis == nullptr) continue;
+                for (std::size_t lanes : {chunk, std::size_t(45)}) {
+                    const std::size_t seg = stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>)));
+                    const std::size_t fits = 4 * BLOCK_PAD + seg + MAX_FILTER_WIDTH;
+                    ASSERT_TRUE(stage_fits<T>(fits, lanes) && !stage_fits<T>(fits - 1, lanes));
+                    for (std::size_t n : {fits, fits + 1, fits + 2 * seg + 7}) {
+                        check_op<T>(rng, op, n, lanes, WIDTH[k], 0, false, pitch);
+                        if (::testing::Test::HasFatalFailure()) {
+                            ADD_FAILURE() << WAVELET_NAMES[k] << " " << form.name;
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+}
 
 namespace {
 

@@ -703,6 +703,27 @@ def test_layouts_of_x_and_out(dtype):
             np.testing.assert_array_equal(x, keep)  # x is only read
 
 
+# Columns of arrays whose rows lie a multiple of 4 KiB apart, long enough that
+# the passes along axis 0 copy their rows through a buffer a segment at a
+# time: each column is transformed on its own, so the result has the bits of
+# the transposed contiguous array transformed along its rows.
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.complex64], ids=lambda d: np.dtype(d).name)
+@pytest.mark.parametrize("f", EXPANDING + CONTRACTING + PERIODIC, ids=name)
+def test_columns_of_rows_4_kib_apart(f, dtype):
+    n, cols = 1301, 4096 // np.dtype(dtype).itemsize
+    for w in (W.Daubechies1, W.Bior4_4, W.Daubechies10):
+        kw = dict(bc=B.Smooth) if f not in PERIODIC else {}
+        x = random((n, cols), dtype, 19)
+        if f in CONTRACTING or f in (m.idwt_per, m.dwt_per_adj):
+            forward = m.dwt if f in CONTRACTING else m.dwt_per
+            x = forward(w, x, axes=(0,))
+        args = ((n, cols),) if f in CONTRACTING else ()
+        targs = ((cols, n),) if f in CONTRACTING else ()
+        got = f(w, x, *args, axes=(0,), **kw)
+        want = f(w, np.ascontiguousarray(x.T), *targs, axes=(1,), **kw).T
+        np.testing.assert_array_equal(got.view(np.uint8), np.ascontiguousarray(want).view(np.uint8))
+
+
 def test_misaligned_and_oddly_strided_inputs():
     w = W.Daubechies2
     x = random((5, 9), np.float64, 16)
