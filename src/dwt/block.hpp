@@ -90,9 +90,11 @@ inline constexpr std::size_t CHUNK_ROW = 256 / sizeof(C);
 inline constexpr std::size_t LANES_BYTES = 128;
 
 // Rows a block form stages at a time when it copies rows of a strided array
-// into its buffer as it goes (rows of w components): about 16 KiB of them,
-// so that they stay in the first-level cache with what else the rows read.
-inline constexpr std::size_t STAGE_BYTES = 16384;
+// into its buffer as it goes (rows of w components): about 32 KiB of them,
+// which stay in the first-level cache (48 KiB here) beside the rows the sums
+// write. (Half of that made Daubechies4 synthesis along axis 0 of 4096x4096
+// float32 a few percent slower.)
+inline constexpr std::size_t STAGE_BYTES = 32768;
 template <class C>
 constexpr std::size_t stage_rows(std::size_t w) {
     const std::size_t rows = STAGE_BYTES / (std::max<std::size_t>(w, 1) * sizeof(C));
@@ -929,7 +931,7 @@ struct Inverse {
                         C* d_seg = s_seg + c * wi;
                         std::int64_t base = 0, count = 0;  // band rows held from base
                         for (std::int64_t j0 = 0; j0 < nx;) {
-                            const std::int64_t j1 = std::min(nx, j0 == 0 ? g + p : j0 + g);
+                            const std::int64_t j1 = std::min(nx, j0 == 0 ? g + 1 - p : j0 + g);
                             const std::int64_t lo = (j0 + 1 - p) / 2, hi = (j1 - p) / 2 + h;
                             if (lo > base) {
                                 count = std::max<std::int64_t>(0, count - (lo - base));
@@ -1321,6 +1323,138 @@ struct PerInverse {
     }
 };
 
+// Periodic analysis (dwt_per_forward) reading the signal from rows of a
+// strided array, x_step elements apart from xa, that fall into few of the
+// first-level cache's sets: they are copied a segment of `g` outputs at a
+// time (2g + N - 2 rows, their indices wrapped) into `rows`, a buffer of
+// stage_rows rows, the N - 2 the next segment reads again moved to the
+// front; every output is the window sum of PerForward.
+struct PerForwardStaged {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* xa, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
+                                    std::uint64_t ns, T* d, std::uint64_t m, std::size_t lanes, std::ptrdiff_t pitch,
+                                    bool large) {
+        using C = real_t<T>;
+        if (ns == m + 1)
+            std::memcpy(static_cast<void*>(s + static_cast<std::int64_t>(m) * pitch),
+                        xa + static_cast<std::int64_t>(n - 1) * x_step, lanes * sizeof(T));
+        if (m == 0) return;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::int64_t h = N / 2;
+        const auto period = static_cast<std::int64_t>(2 * m), nn = static_cast<std::int64_t>(n);
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const auto wi = static_cast<std::int64_t>(w);
+        const C* ac = comps(xa);
+        const std::ptrdiff_t xs = x_step * static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
+        C* seg = comps(rows);
+        C* sc = comps(s);
+        C* dc = comps(d);
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
+        const bool stream = stream_rows(s, pitch, m, lanes, large) && stream_rows(d, pitch, m, lanes, large);
+        const bool far = far_apart(op, sizeof(C));
+        const auto g = static_cast<std::int64_t>(stage_rows<C>(w) / 2) - h + 1;
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            std::int64_t base = 1 - h, count = 0;  // rows held from base
+            for (std::int64_t i = 0; i < static_cast<std::int64_t>(m); i += g) {
+                const std::int64_t i1 = std::min(static_cast<std::int64_t>(m), i + g);
+                const std::int64_t lo = 2 * i + 1 - h, hi = 2 * (i1 - 1) + 1 + h;
+                if (lo > base) {
+                    count = std::max<std::int64_t>(0, count - (lo - base));
+                    std::memmove(static_cast<void*>(seg), static_cast<const void*>(seg + (lo - base) * wi),
+                                 static_cast<std::size_t>(count) * w * sizeof(C));
+                    base = lo;
+                }
+                for (std::int64_t j = base + count; j < hi; ++j) {
+                    const std::int64_t r = boundary_detail::periodic_index(j, period);
+                    prefetch_lines<0, 2>(row_ahead(ac + r * xs, PREFETCH_FAR_ROWS, r, nn, xs, w), w);
+                    copy_comps<B, C>(ac + r * xs, seg + (j - base) * wi, w);
+                }
+                count = hi - base;
+                for (std::int64_t k = i; k < i1; ++k) {
+                    const std::int64_t at = k * op;
+                    prefetch_ahead<S>(sc, k, m, op, w, far);
+                    prefetch_ahead<S>(dc, k, m, op, w, far);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, seg + (2 * k + 1 - h - base) * wi, w, sc + at, dc + at);
+                }
+            }
+        });
+    }
+};
+
+// Periodic synthesis (dwt_per_inverse) reading the bands from rows of
+// strided arrays, s_step and d_step elements apart, that fall into few of
+// the first-level cache's sets: they are copied a segment of `g` output rows
+// at a time (c rows of each band, their indices wrapped) into `stage`, a
+// buffer of stage_rows rows, those the next segment reads again moved to the
+// front; every row is PerInverse's sum. The segments' first rows start
+// output pairs, as without them.
+struct PerInverseStaged {
+    template <std::size_t B, std::size_t N, class T>
+    static VORL_VEC_INLINE void run(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                                    const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                    std::ptrdiff_t d_step, T* x, std::uint64_t n, std::uint64_t m, std::size_t lanes,
+                                    std::ptrdiff_t pitch, bool large, T* stage) {
+        using C = real_t<T>;
+        if (ns == m + 1)
+            std::memcpy(static_cast<void*>(x + static_cast<std::int64_t>(n - 1) * pitch),
+                        s + static_cast<std::int64_t>(m) * s_step, lanes * sizeof(T));
+        if (m == 0) return;
+        const BlockTaps<C, N> f(lowpass, highpass);
+        constexpr std::int64_t h = N / 2;
+        const auto mm = static_cast<std::int64_t>(m);
+        const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+        const auto wi = static_cast<std::int64_t>(w);
+        constexpr auto K = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
+        const C* sc = comps(s);
+        const C* dc = comps(d);
+        const std::ptrdiff_t ss = s_step * K, ds = d_step * K;
+        C* xc = comps(x);
+        const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
+        const bool far = far_apart(op, sizeof(C));
+        const bool stream = stream_rows(x, pitch, 2 * m, lanes, large);
+        const auto c = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
+        const std::int64_t g = 2 * (c - h - 1);
+        C* s_seg = comps(stage);
+        C* d_seg = s_seg + c * wi;
+        with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
+            std::int64_t base = per_first_row<N>(0), count = 0;  // band rows held from base
+            for (std::int64_t t0 = 0; t0 < 2 * mm;) {
+                // Output pairs start where the taps are even ones.
+                const std::int64_t t1 = std::min(2 * mm, t0 == 0 ? g + (h + 1) % 2 : t0 + g);
+                const std::int64_t lo = per_first_row<N>(t0), hi = per_first_row<N>(t1 - 1) + h;
+                if (lo > base) {
+                    count = std::max<std::int64_t>(0, count - (lo - base));
+                    const auto bytes = static_cast<std::size_t>(count) * w * sizeof(C);
+                    const std::int64_t gone = (lo - base) * wi;
+                    std::memmove(static_cast<void*>(s_seg), static_cast<const void*>(s_seg + gone), bytes);
+                    std::memmove(static_cast<void*>(d_seg), static_cast<const void*>(d_seg + gone), bytes);
+                    base = lo;
+                }
+                for (std::int64_t i = base + count; i < hi; ++i) {
+                    const std::int64_t r = boundary_detail::periodic_index(i, mm);
+                    prefetch_band_rows(sc, ss, dc, ds, r + PREFETCH_BAND_ROWS, mm, w);
+                    copy_comps<B, C>(sc + r * ss, s_seg + (i - base) * wi, w);
+                    copy_comps<B, C>(dc + r * ds, d_seg + (i - base) * wi, w);
+                }
+                count = hi - base;
+                synthesis_rows<B, S>(
+                    f, t1 - t0,
+                    [&](std::int64_t t) __attribute__((always_inline)) { return per_odd_taps<N>(t + t0); },
+                    [&](std::int64_t t) __attribute__((always_inline)) {
+                        const std::int64_t i0 = (per_first_row<N>(t + t0) - base) * wi;
+                        return std::pair{static_cast<const C*>(s_seg + i0), static_cast<const C*>(d_seg + i0)};
+                    },
+                    [&](std::int64_t t) __attribute__((always_inline)) {
+                        prefetch_ahead<S>(xc, t + t0, 2 * mm, op, w, far);
+                    },
+                    w, w, w, xc + t0 * op, op);
+                t0 = t1;
+            }
+        });
+    }
+};
+
 // K::run<B> in the body of vector width B.
 template <class K, class... A>
 VORL_AVX2_FN void run_avx2(A&&... a) {
@@ -1496,6 +1630,32 @@ void dwt_per_inverse_block(const std::array<double, N>& lowpass, const std::arra
     kernel_detail::check_per_bands(ns, nd, n, loc);
     block_detail::run_rows<B, block_detail::PerInverse, T>(lanes, lowpass, highpass, s, ns, d, x, n, nd, lanes,
                                                            pitch, large);
+}
+
+// The periodic operations reading rows of strided arrays that fall into few
+// of the cache's sets, staged through a buffer (PerForwardStaged,
+// PerInverseStaged): `rows` and `stage` hold stage_rows rows of `lanes`.
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_forward_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                             const T* xa, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s, std::uint64_t ns,
+                             T* d, std::uint64_t nd, std::size_t lanes, std::ptrdiff_t pitch, bool large,
+                             const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_per_bands(ns, nd, n, loc);
+    block_detail::run_rows<B, block_detail::PerForwardStaged, T>(lanes, lowpass, highpass, xa, x_step, rows, n, s,
+                                                                 ns, d, nd, lanes, pitch, large);
+}
+
+template <std::size_t B, std::size_t N, class T>
+void dwt_per_inverse_strided(const std::array<double, N>& lowpass, const std::array<double, N>& highpass,
+                             const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d, std::ptrdiff_t d_step,
+                             std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes, std::ptrdiff_t pitch,
+                             bool large, T* stage, const std::source_location& loc) {
+    kernel_detail::check_width<N>();
+    kernel_detail::check_per_bands(ns, nd, n, loc);
+    if (stage == nullptr) VORL_ABORT("the staged periodic synthesis takes a buffer");
+    block_detail::run_rows<B, block_detail::PerInverseStaged, T>(lanes, lowpass, highpass, s, s_step, ns, d, d_step,
+                                                                 x, n, nd, lanes, pitch, large, stage);
 }
 
 }  // namespace vorl::dwt

@@ -79,22 +79,25 @@ template <class T>
 using ConvSynthesisLanesFn = void (*)(const T* const* s, const T* const* d, T* const* x, std::size_t lanes,
                                       std::uint64_t n, BoundaryCondition bc);
 
-// A non-periodic synthesis operation on a block of `lanes` lanes as
-// ConvBlockFn, reading its bands where they lie: row i of s at s + i s_step,
-// of d at d + i d_step (elements, either sign), none of them written by it.
-// `stage`, when not null, is a buffer of stage_rows rows of `lanes` (see
-// dwt/block.hpp) through which the synthesis may copy band rows that fall
-// into few of the cache's sets, a segment at a time.
+// A synthesis operation on a block of `lanes` lanes as ConvBlockFn, reading
+// its bands where they lie: row i of s at s + i s_step, of d at d + i d_step
+// (elements, either sign), none of them written by it. `stage`, when not
+// null, is a buffer of stage_rows rows of `lanes` (see dwt/block.hpp)
+// through which the synthesis may copy band rows that fall into few of the
+// cache's sets, a segment at a time; the periodic family's copy every row
+// so, and need it.
 template <class T>
 using ConvStridedSynthesisFn = void (*)(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
                                         std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
                                         std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition bc,
                                         T* stage);
 
-// A non-periodic analysis operation on a block of `lanes` lanes as
-// ConvBlockFn, reading x where it lies: row i at x + i x_step (elements,
-// either sign), none of it written by it; `rows` is a buffer as ConvBlockFn's
-// x (BLOCK_PAD spare rows on both sides) for the rows it reads there.
+// An analysis operation on a block of `lanes` lanes as ConvBlockFn, reading
+// x where it lies: row i at x + i x_step (elements, either sign), none of it
+// written by it; `rows` is a buffer as ConvBlockFn's x (BLOCK_PAD spare rows
+// on both sides) for the rows it reads there (the periodic family's copy
+// every row through it a segment at a time, so n + 2 BLOCK_PAD rows of it
+// must make stage_rows).
 template <class T>
 using ConvStridedAnalysisFn = void (*)(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
                                        std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
@@ -113,8 +116,8 @@ struct ConvBlockOps {
     // family has only adjoint_forward's).
     ConvSynthesisLanesFn<T> adjoint_forward_lanes = nullptr;
     ConvSynthesisLanesFn<T> inverse_lanes = nullptr;
-    // The strided forms of the four operations (the non-periodic family
-    // only).
+    // The strided forms of the four operations (the periodic family's stage
+    // every row they read, and need the buffers for it).
     ConvStridedSynthesisFn<T> adjoint_forward_strided = nullptr;
     ConvStridedSynthesisFn<T> inverse_strided = nullptr;
     ConvStridedAnalysisFn<T> adjoint_inverse_strided = nullptr;

@@ -17,7 +17,9 @@ void dwt_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table) {
             return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
                     &D::template forward_per_block<T, B>,         &D::template inverse_per_block<T, B>,
                     &D::template adjoint_inverse_per_lanes<T, B>, &D::template forward_per_lanes<T, B>,
-                    &D::template adjoint_forward_per_lanes<T, B>, &D::template inverse_per_lanes<T, B>};
+                    &D::template adjoint_forward_per_lanes<T, B>, &D::template inverse_per_lanes<T, B>,
+                    &D::template adjoint_forward_per_strided<T, B>, &D::template inverse_per_strided<T, B>,
+                    &D::template adjoint_inverse_per_strided<T, B>, &D::template forward_per_strided<T, B>};
         else
             return {&D::template adjoint_forward_block<T, B>,   &D::template adjoint_inverse_block<T, B>,
                     &D::template forward_block<T, B>,           &D::template inverse_block<T, B>,

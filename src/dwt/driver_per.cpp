@@ -22,10 +22,15 @@ struct PeriodicPass : ConvPass<T, A, S> {
     }
 };
 
+// Chunks of long lanes whose rows fall into few of the cache's sets read
+// them through the strided forms, which stage them.
 template <class T, class A, class S>
-PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes = nullptr,
-                                    ConvSynthesisLanesFn<T> synthesis_lanes = nullptr) {
-    return {{a, s, block, BoundaryCondition::Zero, 0, lanes, synthesis_lanes}};
+PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes,
+                                    ConvSynthesisLanesFn<T> synthesis_lanes,
+                                    ConvStridedSynthesisFn<T> strided_synthesis,
+                                    ConvStridedAnalysisFn<T> strided_analysis) {
+    return {{a, s, block, BoundaryCondition::Zero, 0, lanes, synthesis_lanes, strided_synthesis, strided_analysis,
+             strided_synthesis != nullptr, true}};
 }
 
 }  // namespace
@@ -35,8 +40,9 @@ void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(periodic_pass<T>(t.forward, NoOp{}, t.block.forward, t.block.forward_lanes),
-                                     input, output, axes, level);
+    const auto pass = periodic_pass<T>(t.forward, NoOp{}, t.block.forward, t.block.forward_lanes, nullptr, nullptr,
+                                       t.block.forward_strided);
+    same_shape_forward_multilevel<T>(pass, input, output, axes, level);
 }
 
 template <class T>
@@ -45,7 +51,8 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     const auto pass =
-        periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, t.block.adjoint_inverse_lanes);
+        periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, t.block.adjoint_inverse_lanes, nullptr,
+                         nullptr, t.block.adjoint_inverse_strided);
     same_shape_forward_multilevel<T>(pass, input, output, axes, level);
 }
 
@@ -54,7 +61,8 @@ void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse, nullptr, t.block.inverse_lanes);
+    const auto pass = periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse, nullptr, t.block.inverse_lanes,
+                                       t.block.inverse_strided, nullptr);
     same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 
@@ -64,7 +72,8 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
     const auto pass =
-        periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward, nullptr, t.block.adjoint_forward_lanes);
+        periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward, nullptr, t.block.adjoint_forward_lanes,
+                         t.block.adjoint_forward_strided, nullptr);
     same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 

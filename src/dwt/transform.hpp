@@ -245,6 +245,43 @@ struct DiscreteTransform {
         dwt_per_forward_block<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, n, s, ns, d, nd,
                                            lanes, pitch, large, std::source_location::current());
     }
+
+    // Strided forms of the periodic operations (ConvStridedSynthesisFn,
+    // ConvStridedAnalysisFn), staging every row they read.
+    template <class T, std::size_t B>
+    static void forward_per_strided(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
+                                    std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes, std::ptrdiff_t pitch,
+                                    bool large, BoundaryCondition) {
+        dwt_per_forward_strided<B, width, T>(Bank::analysis_lowpass, Bank::analysis_highpass, x, x_step, rows, n, s,
+                                             ns, d, nd, lanes, pitch, large, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_inverse_per_strided(const T* x, std::ptrdiff_t x_step, T* rows, std::uint64_t n, T* s,
+                                            std::uint64_t ns, T* d, std::uint64_t nd, std::size_t lanes,
+                                            std::ptrdiff_t pitch, bool large, BoundaryCondition) {
+        dwt_per_forward_strided<B, width, T>(synthesis_lowpass_reversed, synthesis_highpass_reversed, x, x_step, rows,
+                                             n, s, ns, d, nd, lanes, pitch, large, std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void inverse_per_strided(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                    std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n, std::size_t lanes,
+                                    std::ptrdiff_t pitch, bool large, BoundaryCondition, T* stage) {
+        dwt_per_inverse_strided<B, width, T>(Bank::synthesis_lowpass, Bank::synthesis_highpass, s, s_step, ns, d,
+                                             d_step, nd, x, n, lanes, pitch, large, stage,
+                                             std::source_location::current());
+    }
+
+    template <class T, std::size_t B>
+    static void adjoint_forward_per_strided(const T* s, std::ptrdiff_t s_step, std::uint64_t ns, const T* d,
+                                            std::ptrdiff_t d_step, std::uint64_t nd, T* x, std::uint64_t n,
+                                            std::size_t lanes, std::ptrdiff_t pitch, bool large, BoundaryCondition,
+                                            T* stage) {
+        dwt_per_inverse_strided<B, width, T>(analysis_lowpass_reversed, analysis_highpass_reversed, s, s_step, ns, d,
+                                             d_step, nd, x, n, lanes, pitch, large, stage,
+                                             std::source_location::current());
+    }
 };
 
 }  // namespace vorl::dwt

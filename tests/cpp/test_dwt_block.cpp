@@ -117,11 +117,17 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
         for (std::size_t i = 0; i < ns; ++i) want_s[i * lanes + k] = ls[i];
         for (std::size_t i = 0; i < nd; ++i) want_d[i * lanes + k] = ld[i];
     }
+    // The block form may write over an odd periodic lane's last sample once
+    // read (its wrap rows): the strided forms read the samples as they were.
+    const std::vector<T> x0 = x.samples(), s0 = s.samples(), d0 = d.samples();
     op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, std::ptrdiff_t(out_pitch), large, op.bc);
     const bool ok = op.analysis ? bits_equal(s.samples(), want_s) && bits_equal(d.samples(), want_d) &&
                                       s.outside_untouched() && d.outside_untouched()
                                 : bits_equal(x.samples(), want_x) && x.outside_untouched();
     ASSERT_TRUE(ok) << op.name << " n=" << n << " lanes=" << lanes << (few ? " few values" : "");
+    // The periodic strided forms stage every row, through buffers that the
+    // passes give them only for lanes long enough.
+    if (op.periodic && !stage_fits<T>(n, lanes)) return;
     if (op.strided_analysis != nullptr) {
         // The strided form on the same signal as rows of a wider array in
         // reverse order (a negative step), with a row buffer of NaN (a read
@@ -130,7 +136,7 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
             ws(ns, lanes, out_pitch),
             wd(nd, lanes, out_pitch);
         for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t k = 0; k < lanes; ++k) wx.at(n - 1 - i, k) = x.at(i, k);
+            for (std::size_t k = 0; k < lanes; ++k) wx.at(n - 1 - i, k) = x0[i * lanes + k];
         const auto x_pitch = static_cast<std::ptrdiff_t>(wx.pitch);
         const T* x_first = wx.data() + (n == 0 ? 0 : static_cast<std::ptrdiff_t>(n - 1) * x_pitch);
         op.strided_analysis(x_first, -x_pitch, rows.data(), n, ws.data(), ns, wd.data(), nd, lanes,
@@ -146,9 +152,9 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     PaddedBand<T> ws(ns, lanes, strided_pitch ? strided_pitch : lanes + 5),
         wd(nd, lanes, strided_pitch ? strided_pitch : lanes + 2), wx(n, lanes, out_pitch);
     for (std::size_t i = 0; i < ns; ++i)
-        for (std::size_t k = 0; k < lanes; ++k) ws.at(i, k) = s.at(i, k);
+        for (std::size_t k = 0; k < lanes; ++k) ws.at(i, k) = s0[i * lanes + k];
     for (std::size_t i = 0; i < nd; ++i)
-        for (std::size_t k = 0; k < lanes; ++k) wd.at(nd - 1 - i, k) = d.at(i, k);
+        for (std::size_t k = 0; k < lanes; ++k) wd.at(nd - 1 - i, k) = d0[i * lanes + k];
     const auto d_pitch = static_cast<std::ptrdiff_t>(wd.pitch);
     const T* d_first = wd.data() + (nd == 0 ? 0 : static_cast<std::ptrdiff_t>(nd - 1) * d_pitch);
     // A buffer of NaN for the rows it stages.
@@ -184,14 +190,15 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     ops.push_back({"adjoint_inverse", true, false, [f = dt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); },
                    db.adjoint_inverse, BC::Zero, nullptr, db.adjoint_inverse_strided});
     ops.push_back({"forward_per", true, true, [f = pt.forward[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.forward,
-                   BC::Zero});
+                   BC::Zero, nullptr, pb.forward_strided});
     ops.push_back({"inverse_per", false, true, [f = pt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); },
-                   pb.inverse, BC::Zero});
+                   pb.inverse, BC::Zero, pb.inverse_strided});
     ops.push_back({"adjoint_forward_per", false, true,
                    [f = pt.adjoint_forward[k]](S x, S s, S d) { f(CS(s), CS(d), x); }, pb.adjoint_forward,
-                   BC::Zero});
+                   BC::Zero, pb.adjoint_forward_strided});
     ops.push_back({"adjoint_inverse_per", true, true,
-                   [f = pt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.adjoint_inverse, BC::Zero});
+                   [f = pt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.adjoint_inverse, BC::Zero,
+                   nullptr, pb.adjoint_inverse_strided});
     return ops;
 }
 
