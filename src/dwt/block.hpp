@@ -543,6 +543,34 @@ VORL_VEC_INLINE void copy_comps(const C* from, C* to, W w) {
     each<B, C>(w, [&]<class X>(std::size_t q) __attribute__((always_inline)) { store<X>(to + q, load<X>(from + q)); });
 }
 
+// Rows of one or more strided arrays staged a segment at a time: the buffers
+// hold rows [base, base + count) of each, rows of w components. to(lo, hi,
+// fill) makes them rows [lo, hi), lo and hi never falling: the rows from lo
+// on already held move to the front, and fill(i, at) copies each other row i
+// into buffer row `at`.
+template <std::size_t Arrays, class C>
+struct StagedRows {
+    std::array<C*, Arrays> buffers;
+    std::int64_t w;
+    std::int64_t base;
+    std::int64_t count = 0;
+
+    template <class F>
+    VORL_VEC_INLINE void to(std::int64_t lo, std::int64_t hi, const F& fill) {
+        if (lo > base) {
+            count = std::max<std::int64_t>(0, count - (lo - base));
+            for (C* b : buffers)
+                std::memmove(static_cast<void*>(b), static_cast<const void*>(b + (lo - base) * w),
+                             static_cast<std::size_t>(count * w) * sizeof(C));
+            base = lo;
+        }
+        for (std::int64_t i = base + count; i < hi; ++i) fill(i, i - base);
+        count = hi - base;
+    }
+    // Where row i of array a is.
+    const C* row(std::size_t a, std::int64_t i) const { return buffers[a] + (i - base) * w; }
+};
+
 // Non-periodic analysis (dwt_forward) from the extended position-major
 // buffer x (forward_extension); or, when xa is set, rows of a strided array
 // x_step elements apart read where they lie: the windows of the interior
@@ -613,29 +641,24 @@ struct Forward {
                 const auto g = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
                 // The caller's row buffer, from row 2 BLOCK_PAD on.
                 C* seg = const_cast<C*>(xc) + 2 * static_cast<std::int64_t>(BLOCK_PAD * w);
-                std::int64_t base = 2 * static_cast<std::int64_t>(left) + first, count = 0;  // rows held from base
-                const std::int64_t end =
-                    2 * static_cast<std::int64_t>(right - 1) + first + static_cast<std::int64_t>(N);
+                const auto wi = static_cast<std::int64_t>(w);
+                StagedRows<1, C> staged{{seg}, wi, 2 * static_cast<std::int64_t>(left) + first};
+                // The rows the outputs below i read end below rows_to(i)
+                // (output k reads rows [2k + first, 2k + first + N)).
+                const auto rows_to = [&](std::uint64_t i) {
+                    return 2 * static_cast<std::int64_t>(i - 1) + first + static_cast<std::int64_t>(N);
+                };
+                const std::int64_t end = rows_to(right);
                 for (std::uint64_t i = left; i < right; i += static_cast<std::uint64_t>(g)) {
                     const std::uint64_t i1 = std::min(right, i + static_cast<std::uint64_t>(g));
-                    const std::int64_t lo = 2 * static_cast<std::int64_t>(i) + first;
-                    const std::int64_t hi =
-                        2 * static_cast<std::int64_t>(i1 - 1) + first + static_cast<std::int64_t>(N);
-                    if (lo > base) {
-                        count = std::max<std::int64_t>(0, count - (lo - base));
-                        std::memmove(static_cast<void*>(seg),
-                                     static_cast<const void*>(seg + (lo - base) * static_cast<std::int64_t>(w)),
-                                     static_cast<std::size_t>(count) * w * sizeof(C));
-                        base = lo;
-                    }
-                    for (std::int64_t j = base + count; j < hi; ++j) {
-                        // Past the staged rows, the next chunk's first rows,
-                        // which its extension copies first.
-                        prefetch_lines<0, 2>(row_ahead(ac + j * xs, PREFETCH_FAR_ROWS, j, end, xs, w), w);
-                        copy_comps<B, C>(ac + j * xs, seg + (j - base) * static_cast<std::int64_t>(w), w);
-                    }
-                    count = hi - base;
-                    outputs(i, i1, seg, w, std::false_type{}, base);
+                    staged.to(2 * static_cast<std::int64_t>(i) + first, rows_to(i1),
+                              [&](std::int64_t j, std::int64_t at) __attribute__((always_inline)) {
+                                  // Past the staged rows, the next chunk's first
+                                  // rows, which its extension copies first.
+                                  prefetch_lines<0, 2>(row_ahead(ac + j * xs, PREFETCH_FAR_ROWS, j, end, xs, w), w);
+                                  copy_comps<B, C>(ac + j * xs, seg + at * wi, w);
+                              });
+                    outputs(i, i1, seg, w, std::false_type{}, staged.base);
                 }
             }
             outputs(right, m, xc, w, std::false_type{});
@@ -927,27 +950,17 @@ struct Inverse {
                         const auto c = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
                         const std::int64_t g = 2 * (c - h - 1);
                         const auto wi = static_cast<std::int64_t>(w);
-                        C* s_seg = comps(stage);
-                        C* d_seg = s_seg + c * wi;
-                        std::int64_t base = 0, count = 0;  // band rows held from base
+                        StagedRows<2, C> staged{{comps(stage), comps(stage) + c * wi}, wi, 0};
                         for (std::int64_t j0 = 0; j0 < nx;) {
                             const std::int64_t j1 = std::min(nx, j0 == 0 ? g + 1 - p : j0 + g);
-                            const std::int64_t lo = (j0 + 1 - p) / 2, hi = (j1 - p) / 2 + h;
-                            if (lo > base) {
-                                count = std::max<std::int64_t>(0, count - (lo - base));
-                                const auto bytes = static_cast<std::size_t>(count) * w * sizeof(C);
-                                const std::int64_t gone = (lo - base) * wi;
-                                std::memmove(static_cast<void*>(s_seg), static_cast<const void*>(s_seg + gone), bytes);
-                                std::memmove(static_cast<void*>(d_seg), static_cast<const void*>(d_seg + gone), bytes);
-                                base = lo;
-                            }
-                            for (std::int64_t i = base + count; i < hi; ++i) {
-                                prefetch_band_rows(sc, ss, dc, ds, i + PREFETCH_BAND_ROWS, rows, w);
-                                copy_comps<B, C>(sc + i * ss, s_seg + (i - base) * wi, w);
-                                copy_comps<B, C>(dc + i * ds, d_seg + (i - base) * wi, w);
-                            }
-                            count = hi - base;
-                            rows_of(j0, j1, s_seg, w, d_seg, w, std::false_type{}, base);
+                            staged.to((j0 + 1 - p) / 2, (j1 - p) / 2 + h,
+                                      [&](std::int64_t i, std::int64_t at) __attribute__((always_inline)) {
+                                          prefetch_band_rows(sc, ss, dc, ds, i + PREFETCH_BAND_ROWS, rows, w);
+                                          copy_comps<B, C>(sc + i * ss, staged.buffers[0] + at * wi, w);
+                                          copy_comps<B, C>(dc + i * ds, staged.buffers[1] + at * wi, w);
+                                      });
+                            rows_of(j0, j1, staged.buffers[0], w, staged.buffers[1], w, std::false_type{},
+                                    staged.base);
                             j0 = j1;
                         }
                         return;
@@ -1347,7 +1360,6 @@ struct PerForwardStaged {
         const auto wi = static_cast<std::int64_t>(w);
         const C* ac = comps(xa);
         const std::ptrdiff_t xs = x_step * static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(C));
-        C* seg = comps(rows);
         C* sc = comps(s);
         C* dc = comps(d);
         const std::int64_t op = pitch * static_cast<std::int64_t>(sizeof(T) / sizeof(C));
@@ -1355,27 +1367,20 @@ struct PerForwardStaged {
         const bool far = far_apart(op, sizeof(C));
         const auto g = static_cast<std::int64_t>(stage_rows<C>(w) / 2) - h + 1;
         with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            std::int64_t base = 1 - h, count = 0;  // rows held from base
+            StagedRows<1, C> staged{{comps(rows)}, wi, 1 - h};
             for (std::int64_t i = 0; i < static_cast<std::int64_t>(m); i += g) {
                 const std::int64_t i1 = std::min(static_cast<std::int64_t>(m), i + g);
-                const std::int64_t lo = 2 * i + 1 - h, hi = 2 * (i1 - 1) + 1 + h;
-                if (lo > base) {
-                    count = std::max<std::int64_t>(0, count - (lo - base));
-                    std::memmove(static_cast<void*>(seg), static_cast<const void*>(seg + (lo - base) * wi),
-                                 static_cast<std::size_t>(count) * w * sizeof(C));
-                    base = lo;
-                }
-                for (std::int64_t j = base + count; j < hi; ++j) {
-                    const std::int64_t r = boundary_detail::periodic_index(j, period);
-                    prefetch_lines<0, 2>(row_ahead(ac + r * xs, PREFETCH_FAR_ROWS, r, nn, xs, w), w);
-                    copy_comps<B, C>(ac + r * xs, seg + (j - base) * wi, w);
-                }
-                count = hi - base;
+                staged.to(2 * i + 1 - h, 2 * (i1 - 1) + 1 + h,
+                          [&](std::int64_t j, std::int64_t at) __attribute__((always_inline)) {
+                              const std::int64_t r = boundary_detail::periodic_index(j, period);
+                              prefetch_lines<0, 2>(row_ahead(ac + r * xs, PREFETCH_FAR_ROWS, r, nn, xs, w), w);
+                              copy_comps<B, C>(ac + r * xs, staged.buffers[0] + at * wi, w);
+                          });
                 for (std::int64_t k = i; k < i1; ++k) {
                     const std::int64_t at = k * op;
                     prefetch_ahead<S>(sc, k, m, op, w, far);
                     prefetch_ahead<S>(dc, k, m, op, w, far);
-                    window_row<B, N, S>(f.win_lo, f.win_hi, seg + (2 * k + 1 - h - base) * wi, w, sc + at, dc + at);
+                    window_row<B, N, S>(f.win_lo, f.win_hi, staged.row(0, 2 * k + 1 - h), w, sc + at, dc + at);
                 }
             }
         });
@@ -1415,35 +1420,24 @@ struct PerInverseStaged {
         const bool stream = stream_rows(x, pitch, 2 * m, lanes, large);
         const auto c = static_cast<std::int64_t>(stage_rows<C>(w) / 2);
         const std::int64_t g = 2 * (c - h - 1);
-        C* s_seg = comps(stage);
-        C* d_seg = s_seg + c * wi;
         with_rows<B, C>(stream, w, [&]<bool S>(auto w) __attribute__((always_inline)) {
-            std::int64_t base = per_first_row<N>(0), count = 0;  // band rows held from base
+            StagedRows<2, C> staged{{comps(stage), comps(stage) + c * wi}, wi, per_first_row<N>(0)};
             for (std::int64_t t0 = 0; t0 < 2 * mm;) {
                 // Output pairs start where the taps are even ones.
                 const std::int64_t t1 = std::min(2 * mm, t0 == 0 ? g + (h + 1) % 2 : t0 + g);
-                const std::int64_t lo = per_first_row<N>(t0), hi = per_first_row<N>(t1 - 1) + h;
-                if (lo > base) {
-                    count = std::max<std::int64_t>(0, count - (lo - base));
-                    const auto bytes = static_cast<std::size_t>(count) * w * sizeof(C);
-                    const std::int64_t gone = (lo - base) * wi;
-                    std::memmove(static_cast<void*>(s_seg), static_cast<const void*>(s_seg + gone), bytes);
-                    std::memmove(static_cast<void*>(d_seg), static_cast<const void*>(d_seg + gone), bytes);
-                    base = lo;
-                }
-                for (std::int64_t i = base + count; i < hi; ++i) {
-                    const std::int64_t r = boundary_detail::periodic_index(i, mm);
-                    prefetch_band_rows(sc, ss, dc, ds, r + PREFETCH_BAND_ROWS, mm, w);
-                    copy_comps<B, C>(sc + r * ss, s_seg + (i - base) * wi, w);
-                    copy_comps<B, C>(dc + r * ds, d_seg + (i - base) * wi, w);
-                }
-                count = hi - base;
+                staged.to(per_first_row<N>(t0), per_first_row<N>(t1 - 1) + h,
+                          [&](std::int64_t i, std::int64_t at) __attribute__((always_inline)) {
+                              const std::int64_t r = boundary_detail::periodic_index(i, mm);
+                              prefetch_band_rows(sc, ss, dc, ds, r + PREFETCH_BAND_ROWS, mm, w);
+                              copy_comps<B, C>(sc + r * ss, staged.buffers[0] + at * wi, w);
+                              copy_comps<B, C>(dc + r * ds, staged.buffers[1] + at * wi, w);
+                          });
                 synthesis_rows<B, S>(
                     f, t1 - t0,
                     [&](std::int64_t t) __attribute__((always_inline)) { return per_odd_taps<N>(t + t0); },
                     [&](std::int64_t t) __attribute__((always_inline)) {
-                        const std::int64_t i0 = (per_first_row<N>(t + t0) - base) * wi;
-                        return std::pair{static_cast<const C*>(s_seg + i0), static_cast<const C*>(d_seg + i0)};
+                        const std::int64_t i0 = per_first_row<N>(t + t0);
+                        return std::pair{staged.row(0, i0), staged.row(1, i0)};
                     },
                     [&](std::int64_t t) __attribute__((always_inline)) {
                         prefetch_ahead<S>(xc, t + t0, 2 * mm, op, w, far);
