@@ -199,7 +199,10 @@ struct ConvPass {
             const std::size_t w = dst.width;
             T* x = rows(scratch, 0, w);
             const S* x_in = row(src, 0);
-            if (strided_analysis != nullptr && reads_where_they_lie(x_in, src.stride, l.n, dst)) {
+            // Rows that fall into few of the cache's sets are staged when the
+            // lanes are long enough.
+            const bool staged = !rows_spread_over_sets(src.stride, sizeof(T)) && stages_rows<T>(l.n, w);
+            if (strided_analysis != nullptr && reads_where_they_lie(x_in, src.stride, l.n, dst, staged)) {
                 strided_analysis(x_in, src.stride, x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w,
                                  dst.stride, dst.stream, bc);
             } else {
@@ -263,23 +266,17 @@ struct ConvPass {
             const std::size_t w = dst.width;
             const L* s_in = row(lead, 0);
             const H* d_in = row(trail, trail.len - l.nd);
-            // A band is read where it lies when its rows spread over the
-            // cache's sets and the pass does not write them; the other is
-            // gathered. Long enough lanes of a form that stages its rows
-            // take them where they lie also when they fall into few of the
-            // cache's sets, staged through the first buffer (and only then,
-            // for a form that reads rows only so).
-            const bool spread = rows_spread_over_sets(lead.stride, sizeof(T)) &&
-                                rows_spread_over_sets(trail.stride, sizeof(T));
-            const bool stages = strided_synthesis_stages && stages_rows<T>(l.n, w) &&
-                                !(strided_stages_only && spread);
-            const auto there = [&](const T* first, std::int64_t stride, std::uint64_t count) {
-                return strided_synthesis != nullptr &&
-                       (stages ? !rows_overlap(first, stride, count, dst)
-                               : !strided_stages_only && reads_in_place(first, stride, count, dst));
-            };
-            const bool s_there = there(s_in, lead.stride, l.ns);
-            const bool d_there = there(d_in, trail.stride, l.nd);
+            // A band is read where it lies (reads_where_they_lie), the other
+            // gathered; long enough lanes of a form that stages band rows
+            // have those of bands that fall into few of the cache's sets
+            // staged through the first buffer.
+            const bool staged = strided_synthesis_stages && stages_rows<T>(l.n, w) &&
+                                !(rows_spread_over_sets(lead.stride, sizeof(T)) &&
+                                  rows_spread_over_sets(trail.stride, sizeof(T)));
+            const bool s_there =
+                strided_synthesis != nullptr && reads_where_they_lie(s_in, lead.stride, l.ns, dst, staged);
+            const bool d_there =
+                strided_synthesis != nullptr && reads_where_they_lie(d_in, trail.stride, l.nd, dst, staged);
             // A gathered band is gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, w);
@@ -290,7 +287,7 @@ struct ConvPass {
                 const auto gathered = static_cast<std::ptrdiff_t>(w);  // a gathered band's row step
                 strided_synthesis(s_there ? s_in : s, s_there ? lead.stride : gathered, l.ns, d_there ? d_in : d,
                                   d_there ? trail.stride : gathered, l.nd, row(dst, 0), l.n, w, dst.stride,
-                                  dst.stream, bc, stages ? rows(scratch, 0, w) : nullptr);
+                                  dst.stream, bc, staged ? rows(scratch, 0, w) : nullptr);
             } else {
                 block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
             }
@@ -404,25 +401,16 @@ private:
     }
 
     // Whether a strided form reads the `count` rows from `first`, `stride`
-    // elements apart, of a chunk as wide as `dst` where they lie: they spread
-    // over the cache's sets and the chunk does not write them.
-    template <std::size_t N>
-    static bool reads_in_place(const T* first, std::int64_t stride, std::uint64_t count, const LaneChunk<T, N>& dst) {
-        return rows_spread_over_sets(stride, sizeof(T)) && !rows_overlap(first, stride, count, dst);
-    }
-
-    // Whether a strided form of analysis reads the `count` signal rows from
-    // `first`, `stride` elements apart, of a chunk as wide as `dst` where they
-    // lie: the chunk does not write them, and they spread over the cache's
-    // sets or are enough for the form to stage them a segment at a time
-    // (else they are copied whole first); for a form that reads rows only
-    // by staging them, the latter alone.
+    // elements apart, of a chunk as wide as `dst` where they lie (else they
+    // are copied whole into the scratch first): the chunk does not write
+    // them, and they spread over the cache's sets (read in place, but by a
+    // form that reads rows only by staging them) or the form stages them
+    // (`staged`).
     template <std::size_t N>
     bool reads_where_they_lie(const T* first, std::int64_t stride, std::uint64_t count,
-                              const LaneChunk<T, N>& dst) const {
-        const bool spread = rows_spread_over_sets(stride, sizeof(T));
-        return (spread ? !strided_stages_only : stages_rows<T>(count, dst.width)) &&
-               !rows_overlap(first, stride, count, dst);
+                              const LaneChunk<T, N>& dst, bool staged) const {
+        const bool in_place = !strided_stages_only && rows_spread_over_sets(stride, sizeof(T));
+        return (in_place || staged) && !rows_overlap(first, stride, count, dst);
     }
 
     // Whether `count` rows from `first`, `stride` elements apart, of a chunk
