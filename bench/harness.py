@@ -8,7 +8,9 @@ Each benchmark measures, for every case, three kinds of figures:
 The one-thread figures come from re-running the same measurement in a child
 process pinned to one CPU (the module sizes its pool from the process's CPU
 affinity). Times are the best of several runs: the machine may be shared, and
-the best run is the one least disturbed by other work.
+the best run is the one least disturbed by other work. Each pass is timed in
+the same rounds as a copy of its own, the two called in turn, so that a slow
+phase of the machine falls on both and the ratio compares like with like.
 """
 import json
 import os
@@ -27,6 +29,24 @@ def best_time(fn, repeat=7, min_time=0.3):
         fn()
         times.append(time.perf_counter() - t0)
     return min(times)
+
+
+def best_times_in_turn(fn, copy, repeat=7, min_time=0.3):
+    """Best seconds of fn() and of copy() over the same rounds, each round
+    calling copy() then fn()."""
+    copy()
+    fn()
+    times, copies = [], []
+    t_end = time.perf_counter() + min_time
+    while len(times) < repeat or (time.perf_counter() < t_end and len(times) < 50):
+        t0 = time.perf_counter()
+        copy()
+        t1 = time.perf_counter()
+        fn()
+        t2 = time.perf_counter()
+        copies.append(t1 - t0)
+        times.append(t2 - t1)
+    return min(times), min(copies)
 
 
 def run_pinned(script, args):
@@ -56,7 +76,8 @@ def measure_case(copy, passes, calls, pywt_calls):
     PyWavelets call doing the same work (or None)."""
     r = {"copy": best_time(copy), "passes": {}, "calls": {}, "pywt": {}}
     for op, fns in passes.items():
-        r["passes"][op] = [best_time(f) for f in fns]
+        # Each pass with the best copy of its own rounds.
+        r["passes"][op] = [best_times_in_turn(f, copy) for f in fns]
     for op, (with_out, alloc) in calls.items():
         r["calls"][op] = [best_time(with_out), best_time(alloc)]
     for op, f in pywt_calls.items():
@@ -75,14 +96,14 @@ def report(title, keys, measure, script, quick):
     full = {k: measure(k, True) for k in keys}
     threads = os.cpu_count()
     print(title)
-    print(f"\nLevel-1 axis passes as a multiple of a parallel copy of the same block "
-          f"(best of several runs); {threads} threads | one thread")
+    print(f"\nLevel-1 axis passes as a multiple of a parallel copy of the same block, timed in turn "
+          f"(best of several runs each); {threads} threads | one thread")
     rows = []
     for k in keys:
         r, p = full[k], pinned[k]
         for op, ts in r["passes"].items():
             rows.append([k, op, f"{ms(r['copy'])} | {ms(p['copy'])}"]
-                        + [f"{t / r['copy']:.2f} | {tp / p['copy']:.2f}" for t, tp in zip(ts, p["passes"][op])])
+                        + [f"{t / c:.2f} | {tp / cp:.2f}" for (t, c), (tp, cp) in zip(ts, p["passes"][op])])
     width = max(len(r) for r in rows)
     rows = [r + [""] * (width - len(r)) for r in rows]
     print_table(["case", "op", "copy ms"] + [f"axis {a}" for a in range(width - 3)], rows)
