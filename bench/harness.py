@@ -32,20 +32,19 @@ def best_time(fn, repeat=7, min_time=0.3):
 
 
 def best_times_in_turn(fn, copy, repeat=7, min_time=0.3):
-    """Best seconds of fn() and of copy() over the same rounds, each round
-    calling copy() then fn()."""
-    copy()
-    fn()
+    """Best seconds of fn() and of copy() over the same rounds. Each round
+    calls copy() twice and then fn() twice, timing the second call of each:
+    each is timed right after itself, as when it runs alone over and over."""
+    def timed(f):
+        f()
+        t0 = time.perf_counter()
+        f()
+        return time.perf_counter() - t0
     times, copies = [], []
     t_end = time.perf_counter() + min_time
     while len(times) < repeat or (time.perf_counter() < t_end and len(times) < 50):
-        t0 = time.perf_counter()
-        copy()
-        t1 = time.perf_counter()
-        fn()
-        t2 = time.perf_counter()
-        copies.append(t1 - t0)
-        times.append(t2 - t1)
+        copies.append(timed(copy))
+        times.append(timed(fn))
     return min(times), min(copies)
 
 
