@@ -18,9 +18,16 @@ inline constexpr std::size_t CACHE_LINE = 64;  // bytes
 // prefetch it RUN_PREFETCH_AHEAD bytes ahead of what they read instead. The
 // hardware's stream prefetchers alone fall behind when every core streams at
 // once: contiguous passes of 4096-sample lanes on all cores ran 5-25% slower
-// without it.
+// without it. So far ahead, the last part of a lane prefetches the start of
+// the next, which the next lane of a C-order block is: analysis passes of
+// 4096-sample float32 lanes ran 8-20% faster on all cores (and on one) than
+// 2 KiB ahead. The synthesis runs read two bands side by side, the second
+// often right after the first, and prefetch each BANDS_PREFETCH_AHEAD ahead:
+// 8 KiB ahead of the first band is where the second is being read, and they
+// ran no faster, on one core up to 8% slower.
 inline constexpr std::size_t PREFETCH_LANE_BYTES = 8192;
-inline constexpr std::size_t RUN_PREFETCH_AHEAD = 2048;
+inline constexpr std::size_t RUN_PREFETCH_AHEAD = 8192;
+inline constexpr std::size_t BANDS_PREFETCH_AHEAD = 2048;
 
 // Whether a loop reading `bytes` bytes front to back, of one contiguous lane
 // or of the bands it reads side by side, prefetches them itself.
@@ -98,11 +105,11 @@ inline __attribute__((always_inline)) void prefetch_whole_lanes_ahead(std::size_
     });
 }
 
-// Prefetches the line RUN_PREFETCH_AHEAD bytes past p (only ever prefetched:
-// it may lie past the lane, or outside the array).
-template <class T>
+// Prefetches the line Ahead bytes past p (only ever prefetched: it may lie
+// past the lane, or outside the array).
+template <std::size_t Ahead = RUN_PREFETCH_AHEAD, class T>
 inline __attribute__((always_inline)) void prefetch_ahead(const T* p) {
-    __builtin_prefetch(reinterpret_cast<const char*>(p) + RUN_PREFETCH_AHEAD, 0, 3);
+    __builtin_prefetch(reinterpret_cast<const char*>(p) + Ahead, 0, 3);
 }
 
 }  // namespace vorl

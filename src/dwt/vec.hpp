@@ -132,13 +132,13 @@ struct Pack {
     }
 };
 
-// Prefetches RUN_PREFETCH_AHEAD bytes past every cache line of the `Bytes`
-// bytes from p: a loop step of 64-byte vectors reads two lines of a lane
-// where one of 32-byte vectors reads one.
-template <std::size_t Bytes, class T>
+// Prefetches Ahead bytes past every cache line of the `Bytes` bytes from p:
+// a loop step of 64-byte vectors reads two lines of a lane where one of
+// 32-byte vectors reads one.
+template <std::size_t Bytes, std::size_t Ahead = RUN_PREFETCH_AHEAD, class T>
 VORL_VEC_INLINE void prefetch_ahead_span(const T* p) {
     const char* c = reinterpret_cast<const char*>(p);
-    for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead(c + o);
+    for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead<Ahead>(c + o);
 }
 
 // Uninitialised aligned room for `count` samples on the stack (a T array
@@ -401,8 +401,8 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
         // took 1.5 times as long.
         for (; q + 2 * K::P <= count; q += 2 * K::P) {
             if (ahead) {
-                prefetch_ahead_span<2 * K::P * sizeof(T)>(s + q);
-                prefetch_ahead_span<2 * K::P * sizeof(T)>(d + q);
+                prefetch_ahead_span<2 * K::P * sizeof(T), BANDS_PREFETCH_AHEAD>(s + q);
+                prefetch_ahead_span<2 * K::P * sizeof(T), BANDS_PREFETCH_AHEAD>(d + q);
             }
             typename K::V e0 = K::splat(C(0)), o0 = e0, e1 = e0, o1 = e0;
             if constexpr (Accumulate) {
