@@ -47,8 +47,8 @@
 //
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; the AVX2 body forms
-// the kernels made wholly of rows with 64-byte vectors for whole chunks of
-// lanes where the processor has them (wide_rows(), run_rows), the same sums,
+// the kernels made wholly of rows with 64-byte vectors for whole and half
+// chunks of lanes where the processor has them (wide_rows(), run_rows), the same sums,
 // so the same bits. Complex samples are rows of their parts, which the real
 // coefficients multiply alike.
 #pragma once
@@ -161,7 +161,8 @@ bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::
 // f.operator()<S>(w) for the rows of a block in the body of vector width B:
 // S = stream (fenced after streaming), and the row width w as a constant
 // when it is a whole chunk's (CHUNK_ROW<C>) or half of it, else the
-// std::size_t itself. The 64-byte rows take whole chunks alone (run_rows).
+// std::size_t itself. The 64-byte rows take those two widths alone
+// (run_rows).
 template <std::size_t B, class C, class F>
 VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
     auto rows = [&](auto width) __attribute__((always_inline)) {
@@ -173,8 +174,9 @@ VORL_VEC_INLINE void with_rows(bool stream, std::size_t w, const F& f) {
         }
     };
     if constexpr (B == 64) {
-        if (w != CHUNK_ROW<C>) VORL_ABORT("64-byte rows of {} components, not a whole chunk's", w);
-        rows(std::integral_constant<std::size_t, CHUNK_ROW<C>>{});
+        if (w == CHUNK_ROW<C>) rows(std::integral_constant<std::size_t, CHUNK_ROW<C>>{});
+        else if (w == CHUNK_ROW<C> / 2) rows(std::integral_constant<std::size_t, CHUNK_ROW<C> / 2>{});
+        else VORL_ABORT("64-byte rows of {} components, not a whole or half chunk's", w);
     } else {
         with_row_width<CHUNK_ROW<C>, CHUNK_ROW<C> / 2>(w, rows);
     }
@@ -1472,14 +1474,19 @@ void run_body(A&&... a) {
 
 // The same for the kernels formed wholly as rows across `lanes` lanes of T:
 // the Avx2 body forms the rows of whole chunks (those of the large arrays'
-// passes) with 64-byte vectors where wide_rows(), compiled for that width
-// alone. (The lanes forms run each lane's interior along the lane, on 64-byte
-// vectors where wide_runs(), and only their edges as rows.)
+// passes) and of half chunks (the pieces long strided lanes are cut into,
+// run_lane_pass) with 64-byte vectors where wide_rows(), compiled for those
+// widths alone: half chunks of 4096-sample lanes ran 5-20% faster so, on all
+// cores and on one, than on 32-byte vectors. (The lanes forms run each
+// lane's interior along the lane, on 64-byte vectors where wide_runs(), and
+// only their edges as rows.)
 template <std::size_t B, class K, class T, class... A>
 void run_rows(std::size_t lanes, A&&... a) {
     using C = real_t<T>;
     if constexpr (B == 32)
-        if (lanes * (sizeof(T) / sizeof(C)) == CHUNK_ROW<C> && wide_rows()) return run_avx512<K>(a...);
+        if (const std::size_t w = lanes * (sizeof(T) / sizeof(C));
+            (w == CHUNK_ROW<C> || w == CHUNK_ROW<C> / 2) && wide_rows())
+            return run_avx512<K>(a...);
     run_body<B, K>(a...);
 }
 
@@ -1487,8 +1494,8 @@ void run_rows(std::size_t lanes, A&&... a) {
 
 // The block kernels. Each takes the one-lane kernel's filters and length
 // checks, the block's row counts and the body's vector width B (16 or 32;
-// 32 only when simd_level() is Avx2Fma, whose row kernels run whole chunks
-// on 64-byte vectors where wide_rows()).
+// 32 only when simd_level() is Avx2Fma, whose row kernels run whole and half
+// chunks on 64-byte vectors where wide_rows()).
 
 // Non-periodic analysis of a block reading the signal where it lies: row i
 // at xa + i x_step (elements, either sign), none of it written by the

@@ -241,15 +241,15 @@ void check_all_wavelets() {
         // Empty and tiny lanes, both parities around the filter width and its
         // double, and longer lanes with a real interior (the last two long
         // enough that the strided forms of analysis copy only their ends);
-        // blocks of one lane, of a few, of a whole chunk (rows of constant
-        // width) and wider.
+        // blocks of one lane, of a few, of a whole and a half chunk (rows of
+        // constant width, which the 64-byte rows take) and wider.
         const std::size_t lengths[] = {0,  1,  2, 3, 4, 5, w - 1, w, w + 1, 2 * w - 1, 2 * w, 2 * w + 1,
                                        37, 64, 4 * BLOCK_PAD + 1, 4 * BLOCK_PAD + 6};
         for (const Rows& form : row_forms()) {
             const NarrowedRows narrowed(form.narrowed);
             for (const Op<T>& op : operations<T>(k, form.body))
                 for (std::size_t n : lengths)
-                    for (std::size_t lanes : {std::size_t(1), std::size_t(3), chunk, std::size_t(45)}) {
+                    for (std::size_t lanes : {std::size_t(1), std::size_t(3), chunk, chunk / 2, std::size_t(45)}) {
                         check_op<T>(rng, op, n, lanes, w);
                         if (::testing::Test::HasFatalFailure()) {
                             ADD_FAILURE() << WAVELET_NAMES[k] << " " << form.name;
@@ -272,7 +272,8 @@ TYPED_TEST(DwtBlock, MatchesOneLaneFormBitForBit) { check_all_wavelets<TypeParam
 // Rows of a strided array 4 KiB apart fall into one set of the first-level
 // cache: the strided forms stage them through their buffer a segment at a
 // time. Lanes just long enough for a segment, one more, and several segments
-// and a part; a whole chunk of lanes and a block of a different width.
+// and a part; a whole chunk of lanes, a half chunk (the pieces long strided
+// lanes are cut into) and a block of a different width.
 TYPED_TEST(DwtBlock, StagedStridedFormsMatchOneLaneForm) {
     using T = TypeParam;
     std::mt19937 rng(43);
@@ -283,7 +284,7 @@ TYPED_TEST(DwtBlock, StagedStridedFormsMatchOneLaneForm) {
             const NarrowedRows narrowed(form.narrowed);
             for (const Op<T>& op : operations<T>(k, form.body)) {
                 if (op.strided == nullptr && op.strided_analysis == nullptr) continue;
-                for (std::size_t lanes : {chunk, std::size_t(45)}) {
+                for (std::size_t lanes : {chunk, chunk / 2, std::size_t(45)}) {
                     const std::size_t seg = stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>)));
                     const std::size_t fits = 4 * BLOCK_PAD + seg + MAX_FILTER_WIDTH;
                     ASSERT_TRUE(stage_fits<T>(fits, lanes) && !stage_fits<T>(fits - 1, lanes));
@@ -398,10 +399,12 @@ TEST(DwtBlock, StreamedRowsMatchOneLaneForm) {
             // into streamed rows (two, three, and wrapped round the lane).
             if (op.bc != BC::Zero && op.bc != BC::Smooth && op.bc != BC::Antireflect && op.bc != BC::Periodic)
                 continue;
-            // Rows of a cache line, then of a whole chunk (a constant width,
-            // and the only one the 64-byte rows take), one length each.
-            const std::pair<std::size_t, std::size_t> cases[] = {{8195, line}, {8200, line}, {37, line},
-                                                                 {40, line},   {8195, chunk}, {40, chunk}};
+            // Rows of a cache line, then of a whole and a half chunk
+            // (constant widths, and the only ones the 64-byte rows take), one
+            // length each.
+            const std::pair<std::size_t, std::size_t> cases[] = {
+                {8195, line},  {8200, line}, {37, line},        {40, line},
+                {8195, chunk}, {40, chunk},  {8195, chunk / 2}, {40, chunk / 2}};
             for (const auto& [n, lanes] : cases) {
                 if (n > 1000) check_op<float>(rng, op, n, lanes, WIDTH[k], pitch);
                 else check_op<float>(rng, op, n, lanes, WIDTH[k], lanes, true);
