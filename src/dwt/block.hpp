@@ -48,9 +48,9 @@
 // Two bodies, 16-byte vectors (the x86-64 baseline) and 32-byte vectors in
 // functions compiled for AVX2, with the same arithmetic; the AVX2 body forms
 // the kernels made wholly of rows with 64-byte vectors for whole and half
-// chunks of lanes where the processor has them (wide_rows(), run_rows), the same sums,
-// so the same bits. Complex samples are rows of their parts, which the real
-// coefficients multiply alike.
+// chunks of lanes where the processor has them (wide_rows(), run_rows), the
+// same sums, so the same bits. Complex samples are rows of their parts, which
+// the real coefficients multiply alike.
 #pragma once
 
 #include <algorithm>
