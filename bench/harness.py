@@ -19,16 +19,26 @@ import sys
 import time
 
 
+def seconds(fn):
+    t0 = time.perf_counter()
+    fn()
+    return time.perf_counter() - t0
+
+
+def rounds(step, repeat=7, min_time=0.3):
+    """The results of step() over `repeat` rounds, or more (up to 50) while
+    min_time has not passed (very short runs)."""
+    out = []
+    t_end = time.perf_counter() + min_time
+    while len(out) < repeat or (time.perf_counter() < t_end and len(out) < 50):
+        out.append(step())
+    return out
+
+
 def best_time(fn, repeat=7, min_time=0.3):
     """Best seconds of fn() over `repeat` runs (more for very short runs)."""
     fn()  # warm up: pool start, page faults
-    times = []
-    t_end = time.perf_counter() + min_time
-    while len(times) < repeat or (time.perf_counter() < t_end and len(times) < 50):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times)
+    return min(rounds(lambda: seconds(fn), repeat, min_time))
 
 
 def best_times_in_turn(fn, copy, repeat=7, min_time=0.3):
@@ -37,15 +47,12 @@ def best_times_in_turn(fn, copy, repeat=7, min_time=0.3):
     each is timed right after itself, as when it runs alone over and over."""
     def timed(f):
         f()
-        t0 = time.perf_counter()
-        f()
-        return time.perf_counter() - t0
-    times, copies = [], []
-    t_end = time.perf_counter() + min_time
-    while len(times) < repeat or (time.perf_counter() < t_end and len(times) < 50):
-        copies.append(timed(copy))
-        times.append(timed(fn))
-    return min(times), min(copies)
+        return seconds(f)
+    def round_in_turn():
+        c = timed(copy)
+        return timed(fn), c
+    pairs = rounds(round_in_turn, repeat, min_time)
+    return min(t for t, _ in pairs), min(c for _, c in pairs)
 
 
 def run_pinned(script, args):
