@@ -10,8 +10,8 @@ namespace vorl::dwt {
 
 template <class T, std::size_t B, bool Periodic, std::size_t Part>
 void dwt_block_part(std::array<ConvBlockOps<T>, WAVELET_COUNT>& table) {
-    static_assert(Part < DWT_BLOCK_PARTS);
-    fill_per_wavelet<dwt_block_part_wavelets(Part)>(table, []<class W>() -> ConvBlockOps<T> {
+    static_assert(Part < dwt_block_parts(Periodic));
+    fill_per_wavelet<dwt_block_part_wavelets(Periodic, Part)>(table, []<class W>() -> ConvBlockOps<T> {
         using D = DiscreteTransform<W>;
         if constexpr (Periodic)
             return {&D::template adjoint_forward_per_block<T, B>, &D::template adjoint_inverse_per_block<T, B>,
