@@ -54,7 +54,8 @@ inline constexpr bool prefetches_lane(std::size_t count, std::size_t size) {
 // whole lanes. A lane or two ahead of short lanes (a 256-sample float32 lane
 // takes a quarter of a microsecond) leaves the lines little more than a
 // memory latency to arrive: one-core analysis passes of such lanes ran
-// 10-15% faster four lanes ahead than two.
+// 10-15% faster four lanes ahead than two; eight ahead, those on all cores
+// ran no faster.
 inline constexpr std::size_t LANE_PREFETCH_BYTES = 4096;
 
 // The lanes j whose lines a loop over `lanes` lanes prefetches before it

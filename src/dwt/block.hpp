@@ -683,9 +683,14 @@ inline constexpr Body vec_body = B == 32 ? Body::Avx2 : Body::Portable;
 // outputs beyond their whole vectors, are formed as rows. Such an output
 // alone is a short dependent chain of sums, which a lane's few of them keep
 // waiting on; a row of them is a vector per few lanes, and the rows' chains
-// overlap. The rows the outputs read are moved into position-major buffers,
-// `rows[0]` and `rows[1]` in turn: rows [0, inside) are the lanes' samples,
-// and `outside(row, j, from)` fills any other row j, calling
+// overlap. (Whole lanes in the lanes run instead, each lane's samples past
+// its ends filled into its split buffers from a list of their sources made
+// once per chunk, took as long: 256-sample float32 lanes of Bior4_4 on all
+// cores 1.03 times the time, float64 1.00; a lane's scalar fill cost what
+// the rows did, and a fill that went through the extension for every sample
+// 1.14-1.18 times.) The rows the outputs read are moved into position-major
+// buffers, `rows[0]` and `rows[1]` in turn: rows [0, inside) are the lanes'
+// samples, and `outside(row, j, from)` fills any other row j, calling
 // from(row, i, negate) for a row that is sample i of every lane (negated or
 // not). The outputs go to `rows[2]` before they are moved into the bands.
 // Each buffer holds at least 2 MAX_FILTER_WIDTH rows of `lanes`. Every

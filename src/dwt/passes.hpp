@@ -106,7 +106,10 @@ struct ConvPass {
     // level-1 passes along the last axis: 256-sample lanes of 256x256x256
     // 10-20% faster (float32 Bior4_4 dwt 1.67 to 1.33 ms), 64-sample lanes
     // 3-20% faster from 128 bytes than from 512; 16-sample lanes no faster,
-    // 8-sample lanes (32 bytes) 11% slower.
+    // 8-sample lanes (32 bytes) 11% slower. Made and streamed out eight lanes
+    // at a time instead, so that the streaming stores would overlap the next
+    // lanes' reads, the 256-sample Bior4_4 passes took 1.07-1.22 times as
+    // long.
     static constexpr std::uint64_t stream_staged_analysis_bytes = 128;
     static constexpr std::uint64_t staged_analysis_bytes = 256 * 1024;
     static constexpr std::uint64_t stream_synthesis_bytes = 512;
