@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "dwt/driver.hpp"
@@ -419,6 +422,57 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
                                 op(r, in, o, c.axes, c.level);
                             }, what);
                     }
+                }
+    };
+    for_each_type_on_one_and_many_workers(check);
+}
+
+// The lanes forms take the edges of lanes whose extension overflows (Smooth
+// and Antireflect extrapolate from samples near the largest finite value)
+// through every tap, as lane by lane does: a wavelet with zero taps gets the
+// same results, NaN where the products of its zero taps make them, for lanes
+// that split whole and lanes whose edges go as rows, the overflow at either
+// end or inside, on one worker or many.
+TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
+    auto check = [&]<class T>(T) {
+        using C = real_t<T>;
+        const C big = std::numeric_limits<C>::max() / 2;
+        for (BoundaryCondition bc : {BoundaryCondition::Smooth, BoundaryCondition::Antireflect})
+            for (Body body : bodies())
+                for (const std::vector<std::uint64_t>& shape :
+                     {std::vector<std::uint64_t>{6, 64}, {5, 300}, {7, 9}}) {
+                    const auto lanewise = record<T>(Wavelet::Bior4_4, bc);
+                    auto t = lanewise;
+                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(Wavelet::Bior4_4)];
+                    const std::vector<std::uint64_t> axes{1};
+                    const auto ex = get_transform_shape(shape, axes, 1, width_of(Wavelet::Bior4_4));
+                    auto x = random_vec<T>(prod(shape), unsigned(prod(shape)));
+                    const std::size_t n = shape[1];
+                    // Row r: its first two samples (r % 3 == 0), its last two
+                    // (1), or none (2) big and of opposite signs.
+                    for (std::size_t r = 0; r < shape[0]; ++r) {
+                        const std::size_t at = r % 3 == 0 ? 0 : n - 2;
+                        if (r % 3 == 2) continue;
+                        x[r * n + at] = T(big);
+                        x[r * n + at + 1] = T(-big);
+                    }
+                    const auto in = c_order_view(x.data(), shape).as_const();
+                    std::vector<T> got(prod(ex), T(7)), want(prod(ex), T(7));
+                    par_forward_ndarray_multilevel<T>(t, in, c_order_view(got.data(), ex), axes, 1);
+                    par_forward_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), axes, 1);
+                    std::size_t nans = 0;
+                    for (std::size_t i = 0; i < got.size(); ++i) {
+                        const auto* g = reinterpret_cast<const C*>(&got[i]);
+                        const auto* w = reinterpret_cast<const C*>(&want[i]);
+                        for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c) {
+                            nans += std::isnan(w[c]);
+                            ASSERT_TRUE(std::memcmp(&g[c], &w[c], sizeof(C)) == 0 ||
+                                        (std::isnan(g[c]) && std::isnan(w[c])))
+                                << BOUNDARY_NAMES[static_cast<int>(bc)] << " " << body_name(body) << " n " << n
+                                << " size " << sizeof(T) << " at " << i;
+                        }
+                    }
+                    EXPECT_GT(nans, 0u) << "the overflow makes no NaN";
                 }
     };
     for_each_type_on_one_and_many_workers(check);
