@@ -3,6 +3,7 @@
 // bit-for-bit comparison.
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstring>
@@ -83,6 +84,18 @@ std::vector<T> random_band(std::mt19937& rng, std::size_t n, bool signed_zeros =
 template <class T>
 bool bits_equal(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Equal bits, or NaN on both sides (which operand's NaN a sum keeps is the
+// processor's choice), component by component.
+template <class T>
+bool same_or_nan(const T& a, const T& b) {
+    using C = vorl::real_t<T>;
+    const auto* x = reinterpret_cast<const C*>(&a);
+    const auto* y = reinterpret_cast<const C*>(&b);
+    for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c)
+        if (std::memcmp(&x[c], &y[c], sizeof(C)) != 0 && !(std::isnan(x[c]) && std::isnan(y[c]))) return false;
+    return true;
 }
 
 // A view of `mem` with `shape` in C order, or in F order.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -427,12 +426,12 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
     for_each_type_on_one_and_many_workers(check);
 }
 
-// The lanes forms take the edges of lanes whose extension overflows (Smooth
-// and Antireflect extrapolate from samples near the largest finite value)
-// through every tap, as lane by lane does: a wavelet with zero taps gets the
-// same results, NaN where the products of its zero taps make them, for lanes
-// that split whole and lanes whose edges go as rows, the overflow at either
-// end or inside, on one worker or many.
+// The lanes forms take the edges of finite lanes whose extension overflows
+// (Smooth and Antireflect extrapolate from samples near the largest finite
+// value) through every tap, as lane by lane does: a wavelet with zero taps
+// gets the same results, NaN where the products of its zero taps make them,
+// for lanes long enough for a vector run along them and lanes formed as rows
+// alone, the overflow at either end or at none, on one worker or many.
 TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
     auto check = [&]<class T>(T) {
         using C = real_t<T>;
@@ -451,8 +450,8 @@ TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
                     // Row r: its first two samples (r % 3 == 0), its last two
                     // (1), or none (2) big and of opposite signs.
                     for (std::size_t r = 0; r < shape[0]; ++r) {
-                        const std::size_t at = r % 3 == 0 ? 0 : n - 2;
                         if (r % 3 == 2) continue;
+                        const std::size_t at = r % 3 == 0 ? 0 : n - 2;
                         x[r * n + at] = T(big);
                         x[r * n + at + 1] = T(-big);
                     }
@@ -462,15 +461,11 @@ TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
                     par_forward_ndarray_multilevel<T>(lanewise, in, c_order_view(want.data(), ex), axes, 1);
                     std::size_t nans = 0;
                     for (std::size_t i = 0; i < got.size(); ++i) {
-                        const auto* g = reinterpret_cast<const C*>(&got[i]);
                         const auto* w = reinterpret_cast<const C*>(&want[i]);
-                        for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c) {
-                            nans += std::isnan(w[c]);
-                            ASSERT_TRUE(std::memcmp(&g[c], &w[c], sizeof(C)) == 0 ||
-                                        (std::isnan(g[c]) && std::isnan(w[c])))
-                                << BOUNDARY_NAMES[static_cast<int>(bc)] << " " << body_name(body) << " n " << n
-                                << " size " << sizeof(T) << " at " << i;
-                        }
+                        for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c) nans += std::isnan(w[c]);
+                        ASSERT_TRUE(same_or_nan(got[i], want[i]))
+                            << BOUNDARY_NAMES[static_cast<int>(bc)] << " " << body_name(body) << " n " << n
+                            << " size " << sizeof(T) << " at " << i;
                     }
                     EXPECT_GT(nans, 0u) << "the overflow makes no NaN";
                 }

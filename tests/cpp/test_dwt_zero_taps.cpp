@@ -27,17 +27,6 @@ using namespace test_support;
 
 namespace {
 
-// Equal bits, or NaN on both sides (which operand's NaN a sum keeps is the
-// processor's choice), component by component.
-template <class T>
-bool same_or_nan(const T& a, const T& b) {
-    const auto* x = reinterpret_cast<const real_t<T>*>(&a);
-    const auto* y = reinterpret_cast<const real_t<T>*>(&b);
-    for (std::size_t c = 0; c < sizeof(T) / sizeof(real_t<T>); ++c)
-        if (std::memcmp(&x[c], &y[c], sizeof(x[c])) != 0 && !(std::isnan(x[c]) && std::isnan(y[c]))) return false;
-    return true;
-}
-
 template <class T>
 void expect_same(const std::vector<T>& got, const std::vector<T>& want, const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;
