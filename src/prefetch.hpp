@@ -53,9 +53,14 @@ inline constexpr bool prefetches_lane(std::size_t count, std::size_t size) {
 // whole: LANE_PREFETCH_BYTES of lanes on from the one running, rounded up to
 // whole lanes. A lane or two ahead of short lanes (a 256-sample float32 lane
 // takes a quarter of a microsecond) leaves the lines little more than a
-// memory latency to arrive: one-core analysis passes of such lanes ran
-// 10-15% faster four lanes ahead than two; eight ahead, those on all cores
-// ran no faster.
+// memory latency to arrive: one-core analysis passes of such lanes ran 10-15%
+// faster four lanes ahead than two; eight ahead, those on all cores ran no
+// faster. Nor did 256-sample float32 Bior4_4 analysis passes on all cores run
+// measurably faster with the lanes prefetched into the second-level cache
+// instead (four or eight lanes ahead), or with a chunk's first two lanes,
+// which its lanes run reads on demand, prefetched by the chunk before it as
+// that streams its results out: a third of the lanes run's samples stayed on
+// the loads that split each lane.
 inline constexpr std::size_t LANE_PREFETCH_BYTES = 4096;
 
 // The lanes j whose lines a loop over `lanes` lanes prefetches before it

@@ -132,7 +132,8 @@ inline void stream_lines(unsigned char* d, std::size_t bytes, const Piece& piece
 
 // dst[0, bytes) = src[0, bytes): the whole cache lines with streaming stores,
 // the partial lines at either end with ordinary ones. The caller fences the
-// streaming stores before the memory is handed on.
+// streaming stores before the memory is handed on. (64-byte streaming stores,
+// a line each, wrote the staged analysis chunks out no faster.)
 inline void stream_row(void* dst, const void* src, std::size_t bytes) {
     auto* d = static_cast<unsigned char*>(dst);
     const auto* s = static_cast<const unsigned char*>(src);
