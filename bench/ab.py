@@ -13,8 +13,9 @@ or the .so itself), optionally followed by environment settings that hold
 while it runs: build,NAME=VALUE,... With --alloc the calls allocate their
 output; by default they write into one given with out= (or the output
 argument). Prints each variant's best and median time, its best as a multiple
-of its copy's, and its best against the first variant's. Pin the process with
-taskset to see how a call scales with the cores it may use.
+of its copy's, the median over the rounds of each call's time as a multiple
+of the copy timed after it, and its best against the first variant's. Pin the
+process with taskset to see how a call scales with the cores it may use.
 """
 import argparse
 import glob
@@ -135,11 +136,16 @@ def main():
     first = None
     width = max(len(text) for text in times)
     for text, (calls, copies) in times.items():
+        # Each round's call against the copy timed right after it: the median
+        # of those ratios moves less with the machine's slow phases than the
+        # ratio of the best times.
+        paired = sorted(c / k for c, k in zip(calls, copies))
         calls.sort()
         copies.sort()
         first = first or calls[0]
         print(f"{text:{width}s}  best {calls[0] * 1e3:8.3f} ms  median {calls[len(calls) // 2] * 1e3:8.3f} ms  "
-              f"copy {copies[0] * 1e3:7.3f} ms  x copy {calls[0] / copies[0]:5.2f}  x first {calls[0] / first:5.3f}")
+              f"copy {copies[0] * 1e3:7.3f} ms  x copy {calls[0] / copies[0]:5.2f}  "
+              f"x copy in rounds {paired[len(paired) // 2]:5.2f}  x first {calls[0] / first:5.3f}")
 
 
 if __name__ == "__main__":
