@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
