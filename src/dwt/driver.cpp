@@ -21,7 +21,7 @@
 
 #include <complex>
 
-#include "dwt/kernels.hpp"
+#include "dwt/bands.hpp"
 #include "dwt/passes.hpp"
 #include "entry_points.hpp"
 #include "scratch.hpp"
@@ -340,7 +340,10 @@ void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayVie
                                     std::uint64_t level) {
     const auto pass = conv_pass<T>(
         [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{},
-        t.block.forward, t.bc, 0, t.block.forward_lanes, nullptr, nullptr, t.block.forward_strided);
+        {.block = t.block.forward,
+         .bc = t.bc,
+         .lanes = t.block.forward_lanes,
+         .strided_analysis = t.block.forward_strided});
     run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 
@@ -348,8 +351,10 @@ template <class T>
 void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
-    const auto pass = conv_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, BoundaryCondition::Zero, 0,
-                                   t.block.adjoint_inverse_lanes, nullptr, nullptr, t.block.adjoint_inverse_strided);
+    const auto pass = conv_pass<T>(t.adjoint_inverse, NoOp{},
+                                   {.block = t.block.adjoint_inverse,
+                                    .lanes = t.block.adjoint_inverse_lanes,
+                                    .strided_analysis = t.block.adjoint_inverse_strided});
     run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 
@@ -357,8 +362,10 @@ template <class T>
 void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
-    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse, t.block.inverse, BoundaryCondition::Zero, 0, nullptr, nullptr,
-                                       t.block.inverse_strided, nullptr, true),
+    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse,
+                                       {.block = t.block.inverse,
+                                        .strided_synthesis = t.block.inverse_strided,
+                                        .strided_synthesis_stages = true}),
                           t.filter_width, input, output, axes, level);
 }
 
@@ -372,10 +379,13 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const Arra
     // 32 bytes per filter tap (measured on one core: from 64 to 256 samples
     // of 4- and 8-byte elements, filters of 4, 12 and 18 taps, the two cost
     // about the same at one to two times that).
-    const auto pass = conv_pass<T>(NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
-        t.adjoint_forward(s, d, x, t.bc);
-    }, t.block.adjoint_forward, t.bc, std::uint64_t(32) * t.filter_width, nullptr, t.block.adjoint_forward_lanes,
-       t.block.adjoint_forward_strided);
+    const auto pass = conv_pass<T>(
+        NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); },
+        {.block = t.block.adjoint_forward,
+         .bc = t.bc,
+         .transposed_lane_bytes = std::uint64_t(32) * t.filter_width,
+         .synthesis_lanes = t.block.adjoint_forward_lanes,
+         .strided_synthesis = t.block.adjoint_forward_strided});
     run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
 }
 

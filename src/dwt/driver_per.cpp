@@ -25,12 +25,10 @@ struct PeriodicPass : ConvPass<T, A, S> {
 // Chunks of long lanes whose rows fall into few of the cache's sets read
 // them through the strided forms, which stage them.
 template <class T, class A, class S>
-PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvBlockFn<T> block, ConvLanesFn<T> lanes,
-                                    ConvSynthesisLanesFn<T> synthesis_lanes,
-                                    ConvStridedSynthesisFn<T> strided_synthesis,
-                                    ConvStridedAnalysisFn<T> strided_analysis) {
-    return {{a, s, block, BoundaryCondition::Zero, 0, lanes, synthesis_lanes, strided_synthesis, strided_analysis,
-             strided_synthesis != nullptr, true}};
+PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvPassForms<T> forms) {
+    forms.strided_synthesis_stages = static_cast<bool>(forms.strided_synthesis);
+    forms.strided_stages_only = true;
+    return {{forms, a, s}};
 }
 
 }  // namespace
@@ -40,8 +38,9 @@ void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(t.forward, NoOp{}, t.block.forward, t.block.forward_lanes, nullptr, nullptr,
-                                       t.block.forward_strided);
+    const auto pass = periodic_pass<T>(
+        t.forward, NoOp{},
+        {.block = t.block.forward, .lanes = t.block.forward_lanes, .strided_analysis = t.block.forward_strided});
     same_shape_forward_multilevel<T>(pass, input, output, axes, level);
 }
 
@@ -50,9 +49,10 @@ void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass =
-        periodic_pass<T>(t.adjoint_inverse, NoOp{}, t.block.adjoint_inverse, t.block.adjoint_inverse_lanes, nullptr,
-                         nullptr, t.block.adjoint_inverse_strided);
+    const auto pass = periodic_pass<T>(t.adjoint_inverse, NoOp{},
+                                       {.block = t.block.adjoint_inverse,
+                                        .lanes = t.block.adjoint_inverse_lanes,
+                                        .strided_analysis = t.block.adjoint_inverse_strided});
     same_shape_forward_multilevel<T>(pass, input, output, axes, level);
 }
 
@@ -61,8 +61,9 @@ void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const Array
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                     std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(NoOp{}, t.inverse, t.block.inverse, nullptr, t.block.inverse_lanes,
-                                       t.block.inverse_strided, nullptr);
+    const auto pass = periodic_pass<T>(
+        NoOp{}, t.inverse,
+        {.block = t.block.inverse, .synthesis_lanes = t.block.inverse_lanes, .strided_synthesis = t.block.inverse_strided});
     same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 
@@ -71,9 +72,10 @@ void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const A
                                         const ArrayView<T>& output, std::span<const std::uint64_t> axes,
                                         std::uint64_t level) {
     level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass =
-        periodic_pass<T>(NoOp{}, t.adjoint_forward, t.block.adjoint_forward, nullptr, t.block.adjoint_forward_lanes,
-                         t.block.adjoint_forward_strided, nullptr);
+    const auto pass = periodic_pass<T>(NoOp{}, t.adjoint_forward,
+                                       {.block = t.block.adjoint_forward,
+                                        .synthesis_lanes = t.block.adjoint_forward_lanes,
+                                        .strided_synthesis = t.block.adjoint_forward_strided});
     same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
 }
 

@@ -21,8 +21,8 @@
 #include <array>
 #include <span>
 
-#include "dwt/block.hpp"
 #include "dwt/dispatch.hpp"
+#include "dwt/staging.hpp"
 #include "iter.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
@@ -31,14 +31,13 @@
 
 namespace vorl::dwt {
 
-// Analyse: op(x, s, d). Synthesise: op(s, d, x). `block`, when set, is the
-// same operation on a block of adjacent lanes (dwt/block.hpp); chunks whose
-// lanes sit side by side along a strided axis go through it, row by row.
-template <class T, class Analyse, class Synthesise>
-struct ConvPass {
-    Analyse analyse;
-    Synthesise synthesise;
-    ConvBlockFn<T> block = nullptr;  // null: every lane on its own
+// The forms of a pass's operation for many lanes (dwt/dispatch.hpp) and how
+// it takes them. `block`, when set, is the operation on a block of adjacent
+// lanes (dwt/block.hpp); chunks whose lanes sit side by side along a strided
+// axis go through it, row by row.
+template <class T>
+struct ConvPassForms {
+    ConvForm<T, ConvBlockFn<T>> block{};  // unset: every lane on its own
     BoundaryCondition bc = BoundaryCondition::Zero;
     // Synthesis chunks of several contiguous lanes of at most this many bytes
     // go through `block` too, before the lanes form: their bands are
@@ -51,7 +50,7 @@ struct ConvPass {
     // edges as rows across the lanes: chunks of such lanes written with
     // ordinary stores go through it (from copies when they are written over
     // their sources).
-    ConvLanesFn<T> lanes = nullptr;
+    ConvForm<T, ConvLanesFn<T>> lanes{};
     // The same for synthesis. A chunk of streamed lanes whose results take
     // at most `staged_synthesis_bytes` goes through it into the scratch and
     // is streamed out from there; longer ones stay lane by lane, each
@@ -62,8 +61,7 @@ struct ConvPass {
     // time through the lanes form, and periodic synthesis up to a third
     // less, float64 0-15% less; 512- to 2048-sample lanes 0-25% less, and
     // 4096-sample lanes the same either way.)
-    ConvSynthesisLanesFn<T> synthesis_lanes = nullptr;
-    static constexpr std::uint64_t staged_synthesis_bytes = 256 * 1024;
+    ConvForm<T, ConvSynthesisLanesFn<T>> synthesis_lanes{};
     // When set, `block` reading the bands where they lie: in synthesis
     // chunks of the block form, a band whose rows the chunk does not write
     // and whose rows spread over the cache's sets is read in place instead
@@ -71,7 +69,7 @@ struct ConvPass {
     // memory as the sums need it, which the arithmetic overlaps: level-1
     // idwt and dwt_adj over all axes of 4096x4096 Bior4_4 8-12% faster on
     // one core and on all (1-2% for 256x256x256 float64).
-    ConvStridedSynthesisFn<T> strided_synthesis = nullptr;
+    ConvForm<T, ConvStridedSynthesisFn<T>> strided_synthesis{};
     // The same for analysis: a chunk's signal rows are read in place (but
     // those near either end, which the edges read) when the chunk does not
     // write them and they spread over the cache's sets. Either form copies
@@ -79,12 +77,35 @@ struct ConvPass {
     // a segment at a time instead (stages_rows), which the whole copy into
     // the scratch crowded out of the second-level cache: level-1 passes
     // along axis 0 of 4096x4096 5-12% faster on 16 threads.
-    ConvStridedAnalysisFn<T> strided_analysis = nullptr;
+    ConvForm<T, ConvStridedAnalysisFn<T>> strided_analysis{};
     // Whether strided_synthesis stages band rows given a buffer for them.
     bool strided_synthesis_stages = false;
     // Whether the strided forms read rows only by staging them (the periodic
     // ones): they take only rows that fall into few of the cache's sets.
     bool strided_stages_only = false;
+};
+
+// Analyse: op(x, s, d). Synthesise: op(s, d, x), each on one lane; the forms
+// for many lanes as ConvPassForms.
+template <class T, class Analyse, class Synthesise>
+struct ConvPass : ConvPassForms<T> {
+    using ConvPassForms<T>::block;
+    using ConvPassForms<T>::bc;
+    using ConvPassForms<T>::transposed_lane_bytes;
+    using ConvPassForms<T>::lanes;
+    using ConvPassForms<T>::synthesis_lanes;
+    using ConvPassForms<T>::strided_synthesis;
+    using ConvPassForms<T>::strided_analysis;
+    using ConvPassForms<T>::strided_synthesis_stages;
+    using ConvPassForms<T>::strided_stages_only;
+
+    Analyse analyse;
+    Synthesise synthesise;
+
+    // A chunk of streamed lanes whose synthesis results take at most
+    // `staged_synthesis_bytes` goes through the synthesis lanes form into
+    // the scratch and is streamed out from there (see synthesis_lanes).
+    static constexpr std::uint64_t staged_synthesis_bytes = 256 * 1024;
 
     // A streamed destination lane (a large pass) of at least this many bytes
     // is written through the scratch and copied out with streaming stores
@@ -205,15 +226,16 @@ struct ConvPass {
             // Rows that fall into few of the cache's sets are staged when the
             // lanes are long enough.
             const bool staged = !rows_spread_over_sets(src.stride, sizeof(T)) && stages_rows<T>(l.n, w);
-            if (strided_analysis != nullptr && reads_where_they_lie(x_in, src.stride, l.n, dst, staged)) {
-                strided_analysis(x_in, src.stride, x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w,
-                                 dst.stride, dst.stream, bc);
+            const BlockBands<T> bands{x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd};
+            const BlockRows out{w, dst.stride, dst.stream};
+            if (strided_analysis && reads_where_they_lie(x_in, src.stride, l.n, dst, staged)) {
+                strided_analysis(StridedBand<T>{x_in, src.stride}, bands, out, bc);
             } else {
                 // The signal rows are gathered whole first, so the bands can
                 // be written straight into the destination's rows, even in
                 // place.
                 gather_rows<1>(src, 0, l.n, std::array{x});
-                block(x, l.n, row(dst, 0), l.ns, row(dst, dst.len - l.nd), l.nd, w, dst.stride, dst.stream, bc);
+                block(bands, out, bc);
             }
             clear_rows(dst, l.ns, dst.len - l.nd);
             return;
@@ -226,7 +248,7 @@ struct ConvPass {
         // place, their lines fetched for writing ahead, and those written
         // over their sources read copies of them in the front of that buffer.
         // Behind either, the buffer holds the form's first row buffer.
-        const bool contiguous_lanes = lanes != nullptr && dst.width > 1 && l.n > 0 && src.stride == 1 &&
+        const bool contiguous_lanes = lanes && dst.width > 1 && l.n > 0 && src.stride == 1 &&
                                       dst.stride == 1;
         const bool staged = contiguous_lanes && streamed(scratch, dst.lane(0), stream_staged_analysis_bytes) &&
                             dst.spaced(static_cast<std::int64_t>(dst.len)) &&
@@ -276,23 +298,23 @@ struct ConvPass {
             const bool staged = strided_synthesis_stages && stages_rows<T>(l.n, w) &&
                                 !(rows_spread_over_sets(lead.stride, sizeof(T)) &&
                                   rows_spread_over_sets(trail.stride, sizeof(T)));
-            const bool s_there =
-                strided_synthesis != nullptr && reads_where_they_lie(s_in, lead.stride, l.ns, dst, staged);
-            const bool d_there =
-                strided_synthesis != nullptr && reads_where_they_lie(d_in, trail.stride, l.nd, dst, staged);
+            const bool s_there = strided_synthesis && reads_where_they_lie(s_in, lead.stride, l.ns, dst, staged);
+            const bool d_there = strided_synthesis && reads_where_they_lie(d_in, trail.stride, l.nd, dst, staged);
             // A gathered band is gathered whole first, so the signal can be
             // written straight into the destination's rows, even in place.
             T* s = rows(scratch, 1, w);
             T* d = rows(scratch, 2, w);
             if (!s_there) gather_rows<1>(lead, 0, l.ns, std::array{s});
             if (!d_there) gather_rows<1>(trail, trail.len - l.nd, l.nd, std::array{d});
+            const BlockRows out{w, dst.stride, dst.stream};
             if (s_there || d_there) {
                 const auto gathered = static_cast<std::ptrdiff_t>(w);  // a gathered band's row step
-                strided_synthesis(s_there ? s_in : s, s_there ? lead.stride : gathered, l.ns, d_there ? d_in : d,
-                                  d_there ? trail.stride : gathered, l.nd, row(dst, 0), l.n, w, dst.stride,
-                                  dst.stream, bc, staged ? rows(scratch, 0, w) : nullptr);
+                strided_synthesis(StridedBand<T>{s_there ? s_in : s, s_there ? lead.stride : gathered},
+                                  StridedBand<T>{d_there ? d_in : d, d_there ? trail.stride : gathered},
+                                  BlockBands<T>{row(dst, 0), l.n, nullptr, l.ns, nullptr, l.nd}, out, bc,
+                                  staged ? rows(scratch, 0, w) : nullptr);
             } else {
-                block(row(dst, 0), l.n, s, l.ns, d, l.nd, w, dst.stride, dst.stream, bc);
+                block(BlockBands<T>{row(dst, 0), l.n, s, l.ns, d, l.nd}, out, bc);
             }
             clear_rows(dst, l.n, dst.len);
             return;
@@ -309,7 +331,7 @@ struct ConvPass {
             for (std::size_t k = 0; k < w; ++k) prefetch_lines<1, 3>(dst.base + dst.offsets[k], l.n);
             prefetch_lanes_after(lead, 0, l.ns);
             prefetch_lanes_after(trail, trail.len - l.nd, l.nd);
-            block(x, l.n, s, l.ns, d, l.nd, w, static_cast<std::ptrdiff_t>(w), false, bc);
+            block(BlockBands<T>{x, l.n, s, l.ns, d, l.nd}, BlockRows{w, static_cast<std::ptrdiff_t>(w), false}, bc);
             scatter_lanes(x, dst, l.n);
             return;
         }
@@ -321,7 +343,7 @@ struct ConvPass {
         // written over their bands); lanes written in place read the bands
         // under them from copies in the scratch.
         const bool staged = stream_out && dst.width * l.n * sizeof(T) <= staged_synthesis_bytes;
-        if (synthesis_lanes != nullptr && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
+        if (synthesis_lanes && dst.width > 1 && l.n > 0 && lead.stride == 1 && trail.stride == 1 &&
             dst.stride == 1 &&
             (staged || (!stream_out && ((lead_apart && trail_apart) || l.n * sizeof(T) <= copied_lane_bytes)))) {
             std::array<const T*, N> ss, ds;
@@ -360,7 +382,7 @@ private:
     // along a strided axis, moved row by row.
     template <class P, std::size_t N>
     bool as_block(const LaneChunk<P, N>& lanes) const {
-        return block != nullptr && moves_as_rows(lanes);
+        return block && moves_as_rows(lanes);
     }
 
     // Whether a synthesis chunk of contiguous lanes goes through the block
@@ -369,7 +391,7 @@ private:
     template <class L, class H, std::size_t N>
     bool transposes(const Scratch& scratch, const LaneChunk<L, N>& lead, const LaneChunk<H, N>& trail,
                     const LaneChunk<T, N>& dst) const {
-        return block != nullptr && dst.width > 1 && scratch.l.n * sizeof(T) <= transposed_lane_bytes &&
+        return block && dst.width > 1 && scratch.l.n * sizeof(T) <= transposed_lane_bytes &&
                lead.stride == 1 && trail.stride == 1 && dst.stride == 1 &&
                !streamed(scratch, dst.lane(0), stream_synthesis_bytes);
     }
@@ -500,15 +522,11 @@ private:
     }
 };
 
+// The pass of the one-lane operations a (analysis) and s (synthesis) with
+// the forms for many lanes `forms`.
 template <class T, class A, class S>
-ConvPass<T, A, S> conv_pass(A a, S s, ConvBlockFn<T> block, BoundaryCondition bc = BoundaryCondition::Zero,
-                            std::uint64_t transposed_lane_bytes = 0, ConvLanesFn<T> lanes = nullptr,
-                            ConvSynthesisLanesFn<T> synthesis_lanes = nullptr,
-                            ConvStridedSynthesisFn<T> strided_synthesis = nullptr,
-                            ConvStridedAnalysisFn<T> strided_analysis = nullptr,
-                            bool strided_synthesis_stages = false) {
-    return {a, s, block, bc, transposed_lane_bytes, lanes, synthesis_lanes, strided_synthesis,
-            strided_analysis, strided_synthesis_stages};
+ConvPass<T, A, S> conv_pass(A a, S s, const ConvPassForms<T>& forms) {
+    return {forms, a, s};
 }
 
 // A pass that is only ever used in one direction.

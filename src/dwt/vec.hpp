@@ -23,29 +23,13 @@
 #include <cstring>
 #include <utility>
 
+#include "dwt/vectors.hpp"
 #include "dwt/zero_taps.hpp"
 #include "prefetch.hpp"
 #include "real.hpp"
 #include "simd.hpp"
 
 namespace vorl::dwt::vec {
-
-template <class C, std::size_t B>
-struct VecOf;
-template <>
-struct VecOf<float, 16> { typedef float type __attribute__((vector_size(16))); };
-template <>
-struct VecOf<double, 16> { typedef double type __attribute__((vector_size(16))); };
-template <>
-struct VecOf<float, 32> { typedef float type __attribute__((vector_size(32))); };
-template <>
-struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
-template <>
-struct VecOf<float, 64> { typedef float type __attribute__((vector_size(64))); };
-template <>
-struct VecOf<double, 64> { typedef double type __attribute__((vector_size(64))); };
-
-#define VORL_VEC_INLINE inline __attribute__((always_inline))
 
 // P elements of T per vector of B bytes (each element S real parts).
 template <class T, std::size_t B>
@@ -141,87 +125,20 @@ VORL_VEC_INLINE void prefetch_ahead_span(const T* p) {
     for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead<Ahead>(c + o);
 }
 
-// Uninitialised aligned room for `count` samples on the stack (a T array
-// would clear complex samples at every call).
-template <class T, std::size_t count>
-struct RowBuffer {
-    alignas(64) unsigned char bytes[count * sizeof(T)];
-    T* get() { return reinterpret_cast<T*>(bytes); }
-};
-
-// Whether bit k of mask is set: tap k is not zero.
-constexpr bool has_tap(std::uint32_t mask, std::size_t k) { return (mask >> k) & 1; }
-
-// Keeps each value in a register from here on: each is loaded once and
-// serves several products. Left to itself the compiler folds such a load
-// into every product that uses it, and reloads each spilled coefficient
-// vector for every product, which doubles the loads of a run. Any vector
-// register ("v": all 32 where AVX-512 is enabled, the 16 others elsewhere).
-template <class V>
-VORL_VEC_INLINE void in_register(V& v) {
-    asm("" : "+v"(v));
-}
-template <class... V>
-VORL_VEC_INLINE void in_register(V&... v) {
-    (in_register(v), ...);
-}
-
-// Analysis outputs [i, i + G P) (G = 1 or 2 vectors) from the split samples
-// of their windows: output q reads evens and odds q .. q + N/2 - 1, tap t
-// the even or odd number q + t/2 (vlo, vhi: the taps, each in every
-// component), leaving out the taps M marks zero (their samples must be
-// finite). The sums are named, as in synthesis.
+// Analysis outputs [i, i + G P) (G vectors) from the split samples of their
+// windows: output q reads evens and odds q .. q + N/2 - 1, tap t the even or
+// odd number q + t/2 (vlo, vhi: the taps, each in every component), leaving
+// out the taps M marks zero (their samples must be finite).
 template <std::size_t B, std::size_t N, std::size_t G, TapMask M = ALL_TAPS<N>, class T, class V>
 VORL_VEC_INLINE void analysis_step(const V* vlo, const V* vhi, const T* ev, const T* od, std::size_t i, T* s, T* d) {
     using K = Pack<T, B>;
-    using C = real_t<T>;
-    constexpr std::size_t P = K::P;
-    if constexpr (G == 2) {
-        V as0 = K::splat(C(0)), ad0 = as0, as1 = as0, ad1 = as0;
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::size_t k = N - 1 - t;
-            const bool with_lo = has_tap(M.lo, k), with_hi = has_tap(M.hi, k);
-            if (!with_lo && !with_hi) continue;
-            const T* src = (t % 2 == 0 ? ev : od) + i + t / 2;
-            V x0 = K::load(src), x1 = K::load(src + P);
-            if (with_lo && with_hi) {
-                V l = vlo[k], h = vhi[k];
-                in_register(x0, x1, l, h);
-                as0 = as0 + l * x0;
-                ad0 = ad0 + h * x0;
-                as1 = as1 + l * x1;
-                ad1 = ad1 + h * x1;
-            } else if (with_lo) {
-                V l = vlo[k];
-                in_register(x0, x1, l);
-                as0 = as0 + l * x0;
-                as1 = as1 + l * x1;
-            } else {
-                V h = vhi[k];
-                in_register(x0, x1, h);
-                ad0 = ad0 + h * x0;
-                ad1 = ad1 + h * x1;
-            }
-        }
-        K::store(s + i, as0);
-        K::store(d + i, ad0);
-        K::store(s + i + P, as1);
-        K::store(d + i + P, ad1);
-    } else {
-        V as = K::splat(C(0)), ad = as;
-#pragma GCC unroll 22
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::size_t k = N - 1 - t;
-            const bool with_lo = has_tap(M.lo, k), with_hi = has_tap(M.hi, k);
-            if (!with_lo && !with_hi) continue;
-            const V x0 = K::load((t % 2 == 0 ? ev : od) + i + t / 2);
-            if (with_lo) as = as + vlo[k] * x0;
-            if (with_hi) ad = ad + vhi[k] * x0;
-        }
-        K::store(s + i, as);
-        K::store(d + i, ad);
-    }
+    window_sums<N, G, M, V>(
+        [&](std::size_t t) __attribute__((always_inline)) { return std::pair{vlo[N - 1 - t], vhi[N - 1 - t]}; },
+        [&](std::size_t t) __attribute__((always_inline)) { return (t % 2 == 0 ? ev : od) + i + t / 2; },
+        [&](std::size_t g, V as, V ad) __attribute__((always_inline)) {
+            K::store(s + i + g * K::P, as);
+            K::store(d + i + g * K::P, ad);
+        });
 }
 
 // Analysis outputs q = 0 .. count-1 from windows w + 2q of N samples:
@@ -467,24 +384,26 @@ VORL_VEC_INLINE void synthesis_pairs(const C* lo, const C* hi, const T* s, const
 // AVX2+FMA, the same with 64-byte vectors for the run's whole ones of those
 // (for all of a synthesis run whose sums start from +0.0, which ends on an
 // overlapping vector) in functions compiled for AVX-512F (the Avx2 body's
-// where wide_runs()), and 16-byte vectors in baseline ones. The Avx2 body's
-// lanes form is compiled for the zero taps M of the pairs it runs with.
+// where wide_runs()), and 16-byte vectors in baseline ones; the 64-byte runs
+// leave what falls short of a 64-byte vector to the 32-byte ones. The Avx2
+// body's lanes form is compiled for the zero taps M of the pairs it runs
+// with.
 template <std::size_t N, class T, class C>
-VORL_AVX2_FN void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
+VORL_AVX2_FN VORL_NOINLINE void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<32, N>(lo, hi, w, s, d, count);
 }
 template <std::size_t N, class T, class C>
 VORL_AVX512_FN void analysis_run_avx512(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     const std::size_t wide = count - count % Pack<T, 64>::P;
     if (wide > 0) analysis_run<64, N>(lo, hi, w, s, d, wide);
-    if (wide < count) analysis_run<32, N>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
+    if (wide < count) analysis_run_avx2<N>(lo, hi, w + 2 * wide, s + wide, d + wide, count - wide);
 }
 template <std::size_t N, class T, class C>
 void analysis_run_base(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count) {
     analysis_run<16, N>(lo, hi, w, s, d, count);
 }
 template <std::size_t N, TapMask M = ALL_TAPS<N>, class T, class C>
-VORL_AVX2_FN void analysis_lanes_avx2(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
+VORL_AVX2_FN VORL_NOINLINE void analysis_lanes_avx2(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at,
                                       T* const* s, T* const* d, std::size_t at, std::size_t lanes, std::size_t count,
                                       std::size_t n, std::size_t m) {
     analysis_lanes_run<32, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
@@ -494,7 +413,7 @@ VORL_AVX512_FN void analysis_lanes_avx512(const C* lo, const C* hi, const T* con
                                           T* const* s, T* const* d, std::size_t at, std::size_t lanes,
                                           std::size_t count, std::size_t n, std::size_t m) {
     if (count >= Pack<T, 64>::P) analysis_lanes_run<64, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
-    else analysis_lanes_run<32, N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
+    else analysis_lanes_avx2<N, M>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
 }
 template <std::size_t N, class T, class C>
 void analysis_lanes_base(const C* lo, const C* hi, const T* const* w, std::ptrdiff_t w_at, T* const* s,
@@ -503,7 +422,7 @@ void analysis_lanes_base(const C* lo, const C* hi, const T* const* w, std::ptrdi
     analysis_lanes_run<16, N>(lo, hi, w, w_at, s, d, at, lanes, count, n, m);
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
-VORL_AVX2_FN void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
+VORL_AVX2_FN VORL_NOINLINE void synthesis_pairs_avx2(const C* lo, const C* hi, const T* s, const T* d, T* x, std::size_t count) {
     synthesis_pairs<32, N, Accumulate>(lo, hi, s, d, x, count);
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>
@@ -513,11 +432,11 @@ VORL_AVX512_FN void synthesis_pairs_avx512(const C* lo, const C* hi, const T* s,
     if constexpr (Accumulate) {
         const std::size_t wide = count - count % P;
         if (wide > 0) synthesis_pairs<64, N, true>(lo, hi, s, d, x, wide);
-        if (wide < count) synthesis_pairs<32, N, true>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
+        if (wide < count) synthesis_pairs_avx2<N, true>(lo, hi, s + wide, d + wide, x + 2 * wide, count - wide);
     } else if (count >= P) {
         synthesis_pairs<64, N, false>(lo, hi, s, d, x, count);
     } else {
-        synthesis_pairs<32, N, false>(lo, hi, s, d, x, count);
+        synthesis_pairs_avx2<N, false>(lo, hi, s, d, x, count);
     }
 }
 template <std::size_t N, bool Accumulate = false, class T, class C>

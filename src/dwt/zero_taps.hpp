@@ -13,11 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <tuple>
 #include <utility>
-
-#include "dwt/filter_bank.hpp"
-#include "wavelets.hpp"
 
 namespace vorl::dwt {
 
@@ -42,59 +38,33 @@ constexpr TapMask tap_mask(const C* lo, const C* hi) {
     return m;
 }
 
-namespace zero_taps_detail {
-
-template <std::size_t N>
-struct MaskSet {
-    std::array<TapMask, 2 * WAVELET_COUNT> masks{};
-    std::size_t count = 0;
-
-    constexpr void add(const std::array<double, N>& lo, const std::array<double, N>& hi) {
-        const TapMask m = tap_mask<N>(lo.data(), hi.data());
-        if (m == ALL_TAPS<N>) return;
-        for (std::size_t k = 0; k < count; ++k)
-            if (masks[k] == m) return;
-        masks[count++] = m;
-    }
-};
-
-// The filter pairs of width N with a zero tap that analysis runs take: a
-// wavelet's analysis pair (the transform, the periodic one) or its synthesis
-// pair reversed (their adjoints of synthesis).
-template <std::size_t N>
-constexpr MaskSet<N> mask_set() {
-    MaskSet<N> set;
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-        (
-            [&]<class W>() {
-                if constexpr (HasFilterBank<W>) {
-                    using Bank = FilterBank<W>;
-                    if constexpr (Bank::width == N) {
-                        set.add(Bank::analysis_lowpass, Bank::analysis_highpass);
-                        set.add(filter_bank::reversed(Bank::synthesis_lowpass),
-                                filter_bank::reversed(Bank::synthesis_highpass));
-                    }
-                }
-            }.template operator()<std::tuple_element_t<K, WaveletTypes>>(),
-            ...);
-    }(std::make_index_sequence<WAVELET_COUNT>{});
-    return set;
-}
-
-template <std::size_t N>
-constexpr auto masks() {
-    constexpr MaskSet<N> set = mask_set<N>();
-    std::array<TapMask, set.count> r{};
-    for (std::size_t k = 0; k < set.count; ++k) r[k] = set.masks[k];
-    return r;
-}
-
-}  // namespace zero_taps_detail
-
 // The masks of the wavelets' filter pairs of width N with a zero tap, as
-// analysis runs take them.
+// analysis runs take them (a wavelet's analysis pair, and its synthesis pair
+// reversed): the pairs the Avx2 body's lanes runs are compiled for. The
+// kernels are built from this list, not from the filter banks, so that a
+// change of a coefficient rebuilds only the tables that hold it; the
+// dispatch tables check that every wavelet's masks are listed here
+// (dwt/tables.hpp) and a test that nothing else is.
 template <std::size_t N>
-inline constexpr auto SPARSE_MASKS = zero_taps_detail::masks<N>();
+inline constexpr std::array<TapMask, 0> SPARSE_MASKS{};
+template <>
+inline constexpr std::array<TapMask, 4> SPARSE_MASKS<6>{{{0x3f, 0xc}, {0xc, 0x3f}, {0x3e, 0xe}, {0x1c, 0x1f}}};
+template <>
+inline constexpr std::array<TapMask, 4> SPARSE_MASKS<8>{{{0xff, 0x3c}, {0x3c, 0xff}, {0xfe, 0x3e}, {0x7c, 0x7f}}};
+template <>
+inline constexpr std::array<TapMask, 6> SPARSE_MASKS<10>{{{0x3ff, 0x30}, {0x30, 0x3ff}, {0x3fe, 0x38}, {0x70, 0x1ff}, {0x3fe, 0xfe}, {0x1fc, 0x1ff}}};
+template <>
+inline constexpr std::array<TapMask, 4> SPARSE_MASKS<12>{{{0xfff, 0xf0}, {0xf0, 0xfff}, {0xffe, 0xf8}, {0x1f0, 0x7ff}}};
+template <>
+inline constexpr std::array<TapMask, 4> SPARSE_MASKS<14>{{{0x3ffe, 0xe0}, {0x1c0, 0x1fff}, {0x3fff, 0x3f0}, {0x3f0, 0x3fff}}};
+template <>
+inline constexpr std::array<TapMask, 4> SPARSE_MASKS<16>{{{0xffff, 0x3c0}, {0x3c0, 0xffff}, {0xfffe, 0x3e0}, {0x7c0, 0x7fff}}};
+template <>
+inline constexpr std::array<TapMask, 2> SPARSE_MASKS<18>{{{0x3fffe, 0x380}, {0x700, 0x1ffff}}};
+template <>
+inline constexpr std::array<TapMask, 2> SPARSE_MASKS<20>{{{0xfffff, 0xf00}, {0xf00, 0xfffff}}};
+template <>
+inline constexpr std::array<TapMask, 2> SPARSE_MASKS<22>{{{0x3ffffe, 0x3f80}, {0x7f00, 0x1fffff}}};
 
 // f.template operator()<M>() with M the mask of the taps lo and hi when it
 // is one of SPARSE_MASKS<N>, else with ALL_TAPS<N>: the runs are compiled

@@ -79,10 +79,10 @@ struct Op {
     bool analysis;
     bool periodic;
     std::function<void(std::span<T> x, std::span<T> s, std::span<T> d)> lane;
-    ConvBlockFn<T> block;
+    ConvForm<T, ConvBlockFn<T>> block;
     BC bc;
-    ConvStridedSynthesisFn<T> strided = nullptr;  // the block form reading its bands where they lie
-    ConvStridedAnalysisFn<T> strided_analysis = nullptr;  // the block form reading its signal where it lies
+    ConvForm<T, ConvStridedSynthesisFn<T>> strided{};  // the block form reading its bands where they lie
+    ConvForm<T, ConvStridedAnalysisFn<T>> strided_analysis{};  // the block form reading its signal where it lies
 };
 
 // The block form against the one-lane form, lane by lane; the bands the
@@ -120,7 +120,8 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     // The block form may write over an odd periodic lane's last sample once
     // read (its wrap rows): the strided forms read the samples as they were.
     const std::vector<T> x0 = x.samples(), s0 = s.samples(), d0 = d.samples();
-    op.block(x.data(), n, s.data(), ns, d.data(), nd, lanes, std::ptrdiff_t(out_pitch), large, op.bc);
+    const BlockRows out{lanes, std::ptrdiff_t(out_pitch), large};
+    op.block(BlockBands<T>{x.data(), n, s.data(), ns, d.data(), nd}, out, op.bc);
     const bool ok = op.analysis ? bits_equal(s.samples(), want_s) && bits_equal(d.samples(), want_d) &&
                                       s.outside_untouched() && d.outside_untouched()
                                 : bits_equal(x.samples(), want_x) && x.outside_untouched();
@@ -128,7 +129,7 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     // The periodic strided forms stage every row, through buffers that the
     // passes give them only for lanes long enough.
     if (op.periodic && !stage_fits<T>(n, lanes)) return;
-    if (op.strided_analysis != nullptr) {
+    if (op.strided_analysis) {
         // The strided form on the same signal as rows of a wider array in
         // reverse order (a negative step), with a row buffer of NaN (a read
         // of a row it did not copy there would show).
@@ -139,13 +140,13 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
             for (std::size_t k = 0; k < lanes; ++k) wx.at(n - 1 - i, k) = x0[i * lanes + k];
         const auto x_pitch = static_cast<std::ptrdiff_t>(wx.pitch);
         const T* x_first = wx.data() + (n == 0 ? 0 : static_cast<std::ptrdiff_t>(n - 1) * x_pitch);
-        op.strided_analysis(x_first, -x_pitch, rows.data(), n, ws.data(), ns, wd.data(), nd, lanes,
-                            std::ptrdiff_t(out_pitch), large, op.bc);
+        op.strided_analysis(StridedBand<T>{x_first, -x_pitch}, BlockBands<T>{rows.data(), n, ws.data(), ns, wd.data(), nd},
+                            out, op.bc);
         ASSERT_TRUE(bits_equal(ws.samples(), want_s) && bits_equal(wd.samples(), want_d) && ws.outside_untouched() &&
                     wd.outside_untouched())
             << op.name << " strided n=" << n << " lanes=" << lanes << (few ? " few values" : "");
     }
-    if (op.strided == nullptr) return;
+    if (!op.strided) return;
     // The strided form on the same bands as rows of wider arrays (NaN around
     // them: a read outside a band would show), the details in reverse order
     // (a negative step).
@@ -160,8 +161,8 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     // A buffer of NaN for the rows it stages.
     std::vector<T> stage(stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>))) * lanes,
                          make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0));
-    op.strided(ws.data(), static_cast<std::ptrdiff_t>(ws.pitch), ns, d_first, -d_pitch, nd, wx.data(), n, lanes,
-               std::ptrdiff_t(out_pitch), large, op.bc, stage.data());
+    op.strided(StridedBand<T>{ws.data(), static_cast<std::ptrdiff_t>(ws.pitch)}, StridedBand<T>{d_first, -d_pitch},
+               BlockBands<T>{wx.data(), n, nullptr, ns, nullptr, nd}, out, op.bc, stage.data());
     ASSERT_TRUE(bits_equal(wx.samples(), want_x) && wx.outside_untouched())
         << op.name << " strided n=" << n << " lanes=" << lanes << (few ? " few values" : "");
 }
@@ -179,7 +180,7 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     for (BC bc : ALL_MODES) {
         const std::string mode(BOUNDARY_NAMES[static_cast<int>(bc)]);
         ops.push_back({"forward " + mode, true, false,
-                       [f = dt.forward[k], bc](S x, S s, S d) { f(CS(x), s, d, bc); }, db.forward, bc, nullptr,
+                       [f = dt.forward[k], bc](S x, S s, S d) { f(CS(x), s, d, bc); }, db.forward, bc, {},
                        db.forward_strided});
         ops.push_back({"adjoint_forward " + mode, false, false,
                        [f = dt.adjoint_forward[k], bc](S x, S s, S d) { f(CS(s), CS(d), x, bc); },
@@ -188,9 +189,9 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
     ops.push_back({"inverse", false, false, [f = dt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); }, db.inverse,
                    BC::Zero, db.inverse_strided});
     ops.push_back({"adjoint_inverse", true, false, [f = dt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); },
-                   db.adjoint_inverse, BC::Zero, nullptr, db.adjoint_inverse_strided});
+                   db.adjoint_inverse, BC::Zero, {}, db.adjoint_inverse_strided});
     ops.push_back({"forward_per", true, true, [f = pt.forward[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.forward,
-                   BC::Zero, nullptr, pb.forward_strided});
+                   BC::Zero, {}, pb.forward_strided});
     ops.push_back({"inverse_per", false, true, [f = pt.inverse[k]](S x, S s, S d) { f(CS(s), CS(d), x); },
                    pb.inverse, BC::Zero, pb.inverse_strided});
     ops.push_back({"adjoint_forward_per", false, true,
@@ -198,7 +199,7 @@ std::vector<Op<T>> operations(std::size_t k, std::size_t body) {
                    BC::Zero, pb.adjoint_forward_strided});
     ops.push_back({"adjoint_inverse_per", true, true,
                    [f = pt.adjoint_inverse[k]](S x, S s, S d) { f(CS(x), s, d); }, pb.adjoint_inverse, BC::Zero,
-                   nullptr, pb.adjoint_inverse_strided});
+                   {}, pb.adjoint_inverse_strided});
     return ops;
 }
 
@@ -283,7 +284,7 @@ TYPED_TEST(DwtBlock, StagedStridedFormsMatchOneLaneForm) {
         for (const Rows& form : row_forms()) {
             const NarrowedRows narrowed(form.narrowed);
             for (const Op<T>& op : operations<T>(k, form.body)) {
-                if (op.strided == nullptr && op.strided_analysis == nullptr) continue;
+                if (!op.strided && !op.strided_analysis) continue;
                 for (std::size_t lanes : {chunk, chunk / 2, std::size_t(45)}) {
                     const std::size_t seg = stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>)));
                     const std::size_t fits = 4 * BLOCK_PAD + seg + MAX_FILTER_WIDTH;
