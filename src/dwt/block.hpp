@@ -122,6 +122,10 @@ template <class T>
 SynthesisRowsFn<real_t<T>> synthesis_run(const ConvFilters<T>& f, std::size_t w, bool stream, bool wide = true) {
     return row_runs(f, w, wide).synthesis[static_cast<int>(row_width<real_t<T>>(w))][stream];
 }
+template <class T>
+RowCopiesFn<real_t<T>> copies_run(const ConvFilters<T>& f, std::size_t w, std::size_t arrays) {
+    return row_runs(f, w, true).copies[static_cast<int>(row_width<real_t<T>>(w))][arrays - 1];
+}
 
 // The components per element and the rows of a block as components.
 template <class T>
@@ -239,15 +243,18 @@ VORL_VEC_INLINE void forward(const ConvFilters<T>& f, const T* xa, std::ptrdiff_
             const auto rows_to = [&](std::uint64_t i) {
                 return 2 * static_cast<std::int64_t>(i - 1) + first + static_cast<std::int64_t>(N);
             };
-            const std::int64_t end = rows_to(right);
+            // Past the staged rows, the next chunk's first rows are
+            // prefetched, which its extension copies first.
+            const RowCopiesFn<C> copy = copies_run(f, w, 1);
+            RowCopies<C> c{{ac, nullptr}, {xs, 0}, {seg, nullptr}, 0, 0, 0, 0, w, PREFETCH_FAR_ROWS, rows_to(right)};
             for (std::uint64_t i = left; i < right; i += static_cast<std::uint64_t>(g)) {
                 const std::uint64_t i1 = std::min(right, i + static_cast<std::uint64_t>(g));
                 staged.to(2 * static_cast<std::int64_t>(i) + first, rows_to(i1),
-                          [&](std::int64_t j, std::int64_t at) __attribute__((always_inline)) {
-                              // Past the staged rows, the next chunk's first
-                              // rows, which its extension copies first.
-                              prefetch_lines<0, 2>(row_ahead(ac + j * xs, PREFETCH_FAR_ROWS, j, end, xs, w), w);
-                              rows::copy_row<B>(ac + j * xs, seg + at * wi, w);
+                          [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
+                              c.i0 = i0;
+                              c.i1 = i1;
+                              c.base = base;
+                              copy(c);
                           });
                 outputs(i, i1, seg, wi, false, staged.base);
             }
@@ -307,12 +314,15 @@ VORL_VEC_INLINE void inverse(const ConvFilters<T>& f, const T* s, std::ptrdiff_t
         a.d = staged.buffers[1];
         a.ss = a.ds = wi;
         a.band_rows = 0;
+        const RowCopiesFn<C> copy = copies_run(f, w, 2);
+        RowCopies<C> rc{{sc, dc}, {ss, ds}, staged.buffers, 0, 0, 0, 0, w, PREFETCH_BAND_ROWS, rows};
         for (std::int64_t j0 = 0; j0 < nx;) {
             const std::int64_t j1 = std::min(nx, j0 == 0 ? g + 1 - p : j0 + g);
-            staged.to((j0 + 1 - p) / 2, (j1 - p) / 2 + h, [&](std::int64_t i, std::int64_t at) __attribute__((always_inline)) {
-                prefetch_bands(i + PREFETCH_BAND_ROWS);
-                rows::copy_row<B>(sc + i * ss, staged.buffers[0] + at * wi, w);
-                rows::copy_row<B>(dc + i * ds, staged.buffers[1] + at * wi, w);
+            staged.to((j0 + 1 - p) / 2, (j1 - p) / 2 + h, [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
+                rc.i0 = i0;
+                rc.i1 = i1;
+                rc.base = base;
+                copy(rc);
             });
             a.base = staged.base;
             a.t0 = j0;
@@ -618,12 +628,15 @@ VORL_VEC_INLINE void per_forward_staged(const ConvFilters<T>& f, StridedBand<T> 
     AnalysisRows<C> a{taps.win_lo, taps.win_hi, nullptr, wi, 1 - h, 0, 0, 0, w, comps(b.s), comps(b.d), op,
                       static_cast<std::int64_t>(m), far_apart(op, sizeof(C))};
     StagedRows<1, C> staged{{comps(b.x)}, wi, 1 - h};
+    const RowCopiesFn<C> copy = copies_run(f, w, 1);
+    RowCopies<C> rc{{ac, nullptr}, {xs, 0}, {comps(b.x), nullptr}, 0, 0, 0, period, w, PREFETCH_FAR_ROWS, nn};
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(m); i += g) {
         const std::int64_t i1 = std::min(static_cast<std::int64_t>(m), i + g);
-        staged.to(2 * i + 1 - h, 2 * (i1 - 1) + 1 + h, [&](std::int64_t j, std::int64_t at) __attribute__((always_inline)) {
-            const std::int64_t row = boundary_detail::periodic_index(j, period);
-            prefetch_lines<0, 2>(row_ahead(ac + row * xs, PREFETCH_FAR_ROWS, row, nn, xs, w), w);
-            rows::copy_row<B>(ac + row * xs, staged.buffers[0] + at * wi, w);
+        staged.to(2 * i + 1 - h, 2 * (i1 - 1) + 1 + h, [&](std::int64_t j0, std::int64_t j1, std::int64_t base) {
+            rc.i0 = j0;
+            rc.i1 = j1;
+            rc.base = base;
+            copy(rc);
         });
         a.rows = staged.buffers[0];
         a.base = staged.base;
@@ -667,20 +680,19 @@ VORL_VEC_INLINE void per_inverse_staged(const ConvFilters<T>& f, StridedBand<T> 
     const std::int64_t g = 2 * (c - h - 1);
     const SynthesisRowsFn<C> run = synthesis_run(f, w, stream);
     StagedRows<2, C> staged{{comps(stage), comps(stage) + c * wi}, wi, per_first_row(h, 0)};
+    const RowCopiesFn<C> copy = copies_run(f, w, 2);
+    RowCopies<C> rc{{sc, dc}, {ss, ds}, staged.buffers, 0, 0, 0, mm, w, PREFETCH_BAND_ROWS, mm};
     SynthesisRows<C> a{taps.even_lo, taps.even_hi, taps.odd_lo, taps.odd_hi, staged.buffers[0], wi,
                        staged.buffers[1], wi, 0, 1 - h, 0, 0, w, comps(b.x), op, 2 * mm, far_apart(op, sizeof(C))};
     for (std::int64_t t0 = 0; t0 < 2 * mm;) {
         // Output pairs start where the taps are even ones.
         const std::int64_t t1 = std::min(2 * mm, t0 == 0 ? g + (h + 1) % 2 : t0 + g);
         staged.to(per_first_row(h, t0), per_first_row(h, t1 - 1) + h,
-                  [&](std::int64_t i, std::int64_t at) __attribute__((always_inline)) {
-                      const std::int64_t row = boundary_detail::periodic_index(i, mm);
-                      if (row + PREFETCH_BAND_ROWS < mm) {
-                          prefetch_lines<0, 2>(sc + (row + PREFETCH_BAND_ROWS) * ss, w);
-                          prefetch_lines<0, 2>(dc + (row + PREFETCH_BAND_ROWS) * ds, w);
-                      }
-                      rows::copy_row<B>(sc + row * ss, staged.buffers[0] + at * wi, w);
-                      rows::copy_row<B>(dc + row * ds, staged.buffers[1] + at * wi, w);
+                  [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
+                      rc.i0 = i0;
+                      rc.i1 = i1;
+                      rc.base = base;
+                      copy(rc);
                   });
         a.base = staged.base;
         a.t0 = t0;

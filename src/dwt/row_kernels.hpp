@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boundarys.hpp"
 #include "dwt/rows.hpp"
 #include "lib.hpp"
 #include "prefetch.hpp"
@@ -84,10 +85,29 @@ struct SynthesisRows {
     std::int64_t band_rows = 0, band_ahead = 0;
 };
 
+// Rows [i0, i1) of the signal (one array) or of both bands (two) copied into
+// buffers, row i of array k from src[k] + r step[k] (r = i, or i wrapped with
+// period `period` when that is not 0) to dst[k] + (i - base) w: the rows a
+// block form stages a segment at a time. Each row's copy prefetches the row
+// `ahead` rows on of the `count` rows of its array: a signal's as row_ahead
+// takes it (past the last row, the next chunk's, which its first copies
+// read), the bands' only within them.
+template <class C>
+struct RowCopies {
+    std::array<const C*, 2> src;
+    std::array<std::ptrdiff_t, 2> step;
+    std::array<C*, 2> dst;
+    std::int64_t i0, i1, base, period;
+    std::size_t w;
+    std::int64_t ahead, count;
+};
+
 template <class C>
 using AnalysisRowsFn = void (*)(const AnalysisRows<C>&);
 template <class C>
 using SynthesisRowsFn = void (*)(const SynthesisRows<C>&);
+template <class C>
+using RowCopiesFn = void (*)(const RowCopies<C>&);
 
 // The row widths the runs are compiled for: rows of a whole chunk of adjacent
 // lanes (CHUNK_ROW components) and of half of one, the rows of the passes
@@ -110,6 +130,8 @@ template <class C>
 struct RowKernels {
     std::array<std::array<AnalysisRowsFn<C>, 2>, ROW_WIDTHS> analysis{};
     std::array<std::array<SynthesisRowsFn<C>, 2>, ROW_WIDTHS> synthesis{};
+    // [RowWidth][arrays - 1], the same for every filter width.
+    std::array<std::array<RowCopiesFn<C>, 2>, ROW_WIDTHS> copies{};
 };
 
 // Band rows a synthesis reads where they lie, in a strided array, are
@@ -163,6 +185,9 @@ VORL_VEC_INLINE void analysis_rows(const AnalysisRows<C>& args) {
     }
 }
 
+// A row of the odd taps first where the run starts with one, then pairs of
+// rows (even taps, odd taps) on the same band rows, then a last row of the
+// even taps where one is left.
 template <std::size_t B, std::size_t N, std::size_t W, bool S, class C>
 VORL_VEC_INLINE void synthesis_rows(const SynthesisRows<C>& args) {
     const SynthesisRows<C> a = args;
@@ -170,27 +195,70 @@ VORL_VEC_INLINE void synthesis_rows(const SynthesisRows<C>& args) {
     const auto w = width_of<W>(a);
     const std::ptrdiff_t ss = a.ss, ds = a.ds;
     const std::int64_t op = a.op;
-    const bool prefetch_bands = a.band_rows != 0;
-    for (std::int64_t t = a.t0; t < a.t1;) {
+    std::int64_t t = a.t0, i = (t + a.c) >> 1;
+    const C* si = a.s + (i - a.base) * ss;
+    const C* di = a.d + (i - a.base) * ds;
+    C* xt = a.x + t * op;
+    auto prefetch = [&](std::int64_t t, std::int64_t i) __attribute__((always_inline)) {
         prefetch_out<S>(a.x, t, a.count, op, w, a.far);
-        const std::int64_t i = (t + a.c) >> 1;
-        if (prefetch_bands && i + a.band_ahead < a.band_rows) {
+        if (a.band_rows != 0 && i + a.band_ahead < a.band_rows) {
             prefetch_lines<0, 2>(a.s + (i + a.band_ahead - a.base) * ss, w);
             prefetch_lines<0, 2>(a.d + (i + a.band_ahead - a.base) * ds, w);
         }
-        const C* si = a.s + (i - a.base) * ss;
-        const C* di = a.d + (i - a.base) * ds;
-        C* xt = a.x + t * op;
-        if (((t + a.c) & 1) == 0 && t + 1 < a.t1) {
-            prefetch_out<S>(a.x, t + 1, a.count, op, w, a.far);
-            rows::synthesis_row_pair<B, S>(a.even_lo, a.even_hi, a.odd_lo, a.odd_hi, si, ss, di, ds, h, w, xt, xt + op);
-            t += 2;
-        } else {
-            const bool odd = ((t + a.c) & 1) != 0;
-            rows::synthesis_row<B, S>(odd ? a.odd_lo : a.even_lo, odd ? a.odd_hi : a.even_hi, si, ss, di, ds, h, w, xt);
-            ++t;
-        }
+    };
+    if (t < a.t1 && ((t + a.c) & 1) != 0) {
+        prefetch(t, i);
+        rows::synthesis_row<B, S>(a.odd_lo, a.odd_hi, si, ss, di, ds, h, w, xt);
+        ++t;
+        ++i;
+        si += ss;
+        di += ds;
+        xt += op;
     }
+    for (; t + 1 < a.t1; t += 2, ++i, si += ss, di += ds, xt += 2 * op) {
+        prefetch(t, i);
+        prefetch_out<S>(a.x, t + 1, a.count, op, w, a.far);
+        rows::synthesis_row_pair<B, S>(a.even_lo, a.even_hi, a.odd_lo, a.odd_hi, si, ss, di, ds, h, w, xt, xt + op);
+    }
+    if (t < a.t1) {
+        prefetch(t, i);
+        rows::synthesis_row<B, S>(a.even_lo, a.even_hi, si, ss, di, ds, h, w, xt);
+    }
+}
+
+// The copies read their rows from memory one after another, which the
+// vectors of the runs' width read with fewer loads in flight per line than
+// narrower ones.
+template <std::size_t B, std::size_t W, std::size_t Arrays, class C>
+VORL_VEC_INLINE void row_copies(const RowCopies<C>& args) {
+    const RowCopies<C> a = args;
+    const auto w = width_of<W>(a);
+    std::int64_t r = a.period != 0 ? boundary_detail::periodic_index(a.i0, a.period) : a.i0;
+    C* to[Arrays];
+    for (std::size_t k = 0; k < Arrays; ++k) to[k] = a.dst[k] + (a.i0 - a.base) * static_cast<std::ptrdiff_t>(w);
+    for (std::int64_t i = a.i0; i < a.i1; ++i) {
+        for (std::size_t k = 0; k < Arrays; ++k) {
+            const C* row = a.src[k] + r * a.step[k];
+            if constexpr (Arrays == 1) prefetch_lines<0, 2>(row_ahead(row, a.ahead, r, a.count, a.step[k], w), w);
+            else if (r + a.ahead < a.count) prefetch_lines<0, 2>(row + a.ahead * a.step[k], w);
+            rows::copy_row<B>(row, to[k], w);
+            to[k] += static_cast<std::ptrdiff_t>(w);
+        }
+        if (++r == a.period) r = 0;
+    }
+}
+
+template <std::size_t W, std::size_t Arrays, class C>
+void row_copies_16(const RowCopies<C>& a) {
+    row_copies<16, W, Arrays>(a);
+}
+template <std::size_t W, std::size_t Arrays, class C>
+VORL_AVX2_FN void row_copies_32(const RowCopies<C>& a) {
+    row_copies<32, W, Arrays>(a);
+}
+template <std::size_t W, std::size_t Arrays, class C>
+VORL_AVX512_FN void row_copies_64(const RowCopies<C>& a) {
+    row_copies<64, W, Arrays>(a);
 }
 
 template <std::size_t N, std::size_t W, bool S, class C>
@@ -232,12 +300,18 @@ constexpr RowKernels<C> runs_for() {
         else if constexpr (B == 32) return &synthesis_rows_32<N, w(), s(), C>;
         else return &synthesis_rows_64<N, w(), s(), C>;
     };
+    auto copies = [](auto w) -> std::array<RowCopiesFn<C>, 2> {
+        if constexpr (B == 16) return {&row_copies_16<w(), 1, C>, &row_copies_16<w(), 2, C>};
+        else if constexpr (B == 32) return {&row_copies_32<w(), 1, C>, &row_copies_32<w(), 2, C>};
+        else return {&row_copies_64<w(), 1, C>, &row_copies_64<w(), 2, C>};
+    };
     using F = std::false_type;
     using T = std::true_type;
     return {{{{analysis(std::integral_constant<std::size_t, Ws>{}, F{}),
                analysis(std::integral_constant<std::size_t, Ws>{}, T{})}...}},
             {{{synthesis(std::integral_constant<std::size_t, Ws>{}, F{}),
-               synthesis(std::integral_constant<std::size_t, Ws>{}, T{})}...}}};
+               synthesis(std::integral_constant<std::size_t, Ws>{}, T{})}...}},
+            {{copies(std::integral_constant<std::size_t, Ws>{})...}}};
 }
 
 }  // namespace row_kernels_detail
@@ -256,6 +330,7 @@ constexpr RowKernels<C> row_kernels() {
         RowKernels<C> k = runs_for<64, N, C, chunk, chunk, half>();
         k.analysis[static_cast<int>(RowWidth::Any)] = {};
         k.synthesis[static_cast<int>(RowWidth::Any)] = {};
+        k.copies[static_cast<int>(RowWidth::Any)] = {};
         return k;
     }
 }

@@ -112,8 +112,8 @@ constexpr std::int64_t per_first_row(std::int64_t h, std::int64_t t) {
 // Rows of one or more strided arrays staged a segment at a time: the buffers
 // hold rows [base, base + count) of each, rows of w components. to(lo, hi,
 // fill) makes them rows [lo, hi), lo and hi never falling: the rows from lo
-// on already held move to the front, and fill(i, at) copies each other row i
-// into buffer row `at`.
+// on already held move to the front, and fill(i0, i1, base) copies the
+// others, rows [i0, i1), row i into buffer row i - base.
 template <std::size_t Arrays, class C>
 struct StagedRows {
     std::array<C*, Arrays> buffers;
@@ -130,7 +130,7 @@ struct StagedRows {
                              static_cast<std::size_t>(count * w) * sizeof(C));
             base = lo;
         }
-        for (std::int64_t i = base + count; i < hi; ++i) fill(i, i - base);
+        if (base + count < hi) fill(base + count, hi, base);
         count = hi - base;
     }
     // Where row i of array a is.
