@@ -2,6 +2,8 @@
 // attach their constant data to through specialisations.
 #pragma once
 
+#include <tuple>
+
 #include "dwt/filter_bank.hpp"
 #include "lib.hpp"
 
@@ -61,6 +63,10 @@ struct CDF5_3 {
 struct CDF9_7 {
     static constexpr Wavelet id = Wavelet::CDF9_7;
 };
+
+// The family's wavelets, in discriminant order.
+using BiorWavelets = std::tuple<Bior1_3, Bior1_5, Bior2_2, Bior2_4, Bior2_6, Bior2_8, Bior3_1, Bior3_3, Bior3_5,
+                                Bior3_7, Bior3_9, Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8, CDF5_3, CDF9_7>;
 
 // Filter banks of the convolution transforms. The two analysis arrays are the
 // independent data (the symmetric lowpass written from its first half); the

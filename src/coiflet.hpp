@@ -2,6 +2,8 @@
 // attach their constant data to through specialisations.
 #pragma once
 
+#include <tuple>
+
 #include "dwt/filter_bank.hpp"
 #include "lib.hpp"
 
@@ -13,6 +15,9 @@ struct Coiflet2 {
 struct Coiflet3 {
     static constexpr Wavelet id = Wavelet::Coiflet3;
 };
+
+// The family's wavelets, in discriminant order.
+using CoifletWavelets = std::tuple<Coiflet2, Coiflet3>;
 
 // Filter banks of the convolution transforms. The analysis lowpass is the
 // independent array; the other three follow by reversal and sign flips.

@@ -2,6 +2,8 @@
 // attach their constant data to through specialisations.
 #pragma once
 
+#include <tuple>
+
 #include "dwt/filter_bank.hpp"
 #include "lib.hpp"
 
@@ -37,6 +39,10 @@ struct Daubechies9 {
 struct Daubechies10 {
     static constexpr Wavelet id = Wavelet::Daubechies10;
 };
+
+// The family's wavelets, in discriminant order.
+using DaubechiesWavelets = std::tuple<Daubechies1, Daubechies2, Daubechies3, Daubechies4, Daubechies5, Daubechies6,
+                                      Daubechies7, Daubechies8, Daubechies9, Daubechies10>;
 
 // Filter banks of the convolution transforms. The analysis lowpass is the
 // independent array; the other three follow by reversal and sign flips.

@@ -2,6 +2,8 @@
 // attach their constant data to through specialisations.
 #pragma once
 
+#include <tuple>
+
 #include "dwt/filter_bank.hpp"
 #include "lib.hpp"
 
@@ -16,6 +18,9 @@ struct Symlet5 {
 struct Symlet6 {
     static constexpr Wavelet id = Wavelet::Symlet6;
 };
+
+// The family's wavelets, in discriminant order.
+using SymletWavelets = std::tuple<Symlet4, Symlet5, Symlet6>;
 
 // Filter banks of the convolution transforms. The analysis lowpass is the
 // independent array; the other three follow by reversal and sign flips.

@@ -1,4 +1,5 @@
-// All 33 wavelet types in discriminant order, for building per-wavelet tables.
+// All 33 wavelet types in discriminant order, for building per-wavelet tables:
+// the families' (daubechies.hpp ... bior.hpp), one after another.
 #pragma once
 
 #include <array>
@@ -13,16 +14,13 @@
 
 namespace vorl {
 
-using WaveletTypes = std::tuple<
-    Daubechies1, Daubechies2, Daubechies3, Daubechies4, Daubechies5,
-    Daubechies6, Daubechies7, Daubechies8, Daubechies9, Daubechies10,
-    Symlet4, Symlet5, Symlet6, Coiflet2, Coiflet3,
-    Bior1_3, Bior1_5, Bior2_2, Bior2_4, Bior2_6, Bior2_8,
-    Bior3_1, Bior3_3, Bior3_5, Bior3_7, Bior3_9,
-    Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8,
-    CDF5_3, CDF9_7>;
+using WaveletTypes = decltype(std::tuple_cat(std::declval<DaubechiesWavelets>(), std::declval<SymletWavelets>(),
+                                            std::declval<CoifletWavelets>(), std::declval<BiorWavelets>()));
 
 static_assert(std::tuple_size_v<WaveletTypes> == WAVELET_COUNT);
+static_assert([]<std::size_t... K>(std::index_sequence<K...>) {
+    return ((index_of(std::tuple_element_t<K, WaveletTypes>::id) == K) && ...);
+}(std::make_index_sequence<WAVELET_COUNT>{}), "the wavelet types in discriminant order");
 
 // Builds a table of WAVELET_COUNT entries, entry k = make.template operator()<W_k>().
 template <class Entry, class Make>

@@ -437,16 +437,20 @@ public:
         }
         const C* si = count > 0 ? sc + index(range.lo) * ss : sc;
         const C* di = count > 0 ? dc + index(range.lo) * ds : dc;
-        if (count == h_) {
-            rows::synthesis_row<B, S>(full_lo_[k0], full_hi_[k0], si, ss, di, ds, count, w, xj);
-            return;
+        // The taps of the row's terms: from k0 on, rising by 2 (those of the
+        // full rows when it has all N/2).
+        C a[MAX_FILTER_WIDTH / 2], b[MAX_FILTER_WIDTH / 2];
+        const C* ta = full_lo_[k0 % 2];
+        const C* tb = full_hi_[k0 % 2];
+        if (count != h_) {
+            for (std::size_t r = 0; r < count; ++r) {
+                a[r] = taps_.lo[k0 + 2 * r];
+                b[r] = taps_.hi[k0 + 2 * r];
+            }
+            ta = a;
+            tb = b;
         }
-        C a[MAX_FILTER_WIDTH / 2] = {}, b[MAX_FILTER_WIDTH / 2] = {};
-        for (std::size_t r = 0; r < count; ++r) {
-            a[r] = taps_.lo[k0 + 2 * r];
-            b[r] = taps_.hi[k0 + 2 * r];
-        }
-        rows::synthesis_row<B, S>(a, b, si, ss, di, ds, count, w, xj);
+        rows::synthesis_row<B, S>(ta, tb, si, ss, di, ds, count, w, xj);
     }
 
 private:
@@ -703,19 +707,68 @@ VORL_VEC_INLINE void per_inverse_staged(const ConvFilters<T>& f, StridedBand<T> 
     if (stream) _mm_sfence();
 }
 
+// Form K with the table signature Fn, in each body: K::run<B> compiled for
+// the body's instruction set, once (call<B> runs it from another form).
+template <class K, class Fn>
+struct FormEntry;
+template <class K, class T, class... A>
+struct FormEntry<K, void (*)(const ConvFilters<T>&, A...)> {
+    static VORL_NOINLINE void base(const ConvFilters<T>& f, A... a) { K::template run<16>(f, a...); }
+    VORL_AVX2_FN static VORL_NOINLINE void avx2(const ConvFilters<T>& f, A... a) { K::template run<32>(f, a...); }
+    template <std::size_t B>
+    static VORL_VEC_INLINE void call(const ConvFilters<T>& f, A... a) {
+        if constexpr (B == 32) avx2(f, a...);
+        else base(f, a...);
+    }
+};
+
+// The non-periodic operations, each one body for its block and strided
+// forms (the block form reads position-major rows, steps of `lanes`).
+struct ForwardRun {
+    template <std::size_t B, class T>
+    static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const T* xa, std::ptrdiff_t x_step,
+                                    const BlockBands<T>& b, const BlockRows& r, BoundaryCondition bc) {
+        forward<B>(f, xa, x_step, b, r, bc);
+    }
+};
+template <class T>
+using ForwardRunFn = void (*)(const ConvFilters<T>&, const T*, std::ptrdiff_t, const BlockBands<T>&,
+                              const BlockRows&, BoundaryCondition);
+struct InverseRun {
+    template <std::size_t B, class T>
+    static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const T* s, std::ptrdiff_t s_step, const T* d,
+                                    std::ptrdiff_t d_step, const BlockBands<T>& b, const BlockRows& r, T* stage) {
+        inverse<B>(f, s, s_step, d, d_step, b, r, stage);
+    }
+};
+template <class T>
+using InverseRunFn = void (*)(const ConvFilters<T>&, const T*, std::ptrdiff_t, const T*, std::ptrdiff_t,
+                              const BlockBands<T>&, const BlockRows&, T*);
+struct AdjointForwardRun {
+    template <std::size_t B, class T>
+    static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const T* s, std::ptrdiff_t s_step, const T* d,
+                                    std::ptrdiff_t d_step, const BlockBands<T>& b, const BlockRows& r,
+                                    BoundaryCondition bc) {
+        adjoint_forward<B>(f, s, s_step, d, d_step, b, r, bc);
+    }
+};
+template <class T>
+using AdjointForwardRunFn = void (*)(const ConvFilters<T>&, const T*, std::ptrdiff_t, const T*, std::ptrdiff_t,
+                                     const BlockBands<T>&, const BlockRows&, BoundaryCondition);
+
 // The forms with the signatures of the dispatch tables.
 struct ForwardBlock {
     template <std::size_t B, class T>
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const BlockBands<T>& b, const BlockRows& r,
                                     BoundaryCondition bc) {
-        forward<B>(f, static_cast<const T*>(nullptr), 0, b, r, bc);
+        FormEntry<ForwardRun, ForwardRunFn<T>>::template call<B>(f, nullptr, 0, b, r, bc);
     }
 };
 struct ForwardStrided {
     template <std::size_t B, class T>
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, StridedBand<T> x, const BlockBands<T>& b,
                                     const BlockRows& r, BoundaryCondition bc) {
-        forward<B>(f, x.first, x.step, b, r, bc);
+        FormEntry<ForwardRun, ForwardRunFn<T>>::template call<B>(f, x.first, x.step, b, r, bc);
     }
 };
 struct InverseBlock {
@@ -723,14 +776,14 @@ struct InverseBlock {
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const BlockBands<T>& b, const BlockRows& r,
                                     BoundaryCondition) {
         const auto step = static_cast<std::ptrdiff_t>(r.lanes);
-        inverse<B>(f, static_cast<const T*>(b.s), step, static_cast<const T*>(b.d), step, b, r, static_cast<T*>(nullptr));
+        FormEntry<InverseRun, InverseRunFn<T>>::template call<B>(f, b.s, step, b.d, step, b, r, nullptr);
     }
 };
 struct InverseStrided {
     template <std::size_t B, class T>
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, StridedBand<T> s, StridedBand<T> d,
                                     const BlockBands<T>& b, const BlockRows& r, BoundaryCondition, T* stage) {
-        inverse<B>(f, s.first, s.step, d.first, d.step, b, r, stage);
+        FormEntry<InverseRun, InverseRunFn<T>>::template call<B>(f, s.first, s.step, d.first, d.step, b, r, stage);
     }
 };
 struct AdjointForwardBlock {
@@ -738,14 +791,15 @@ struct AdjointForwardBlock {
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, const BlockBands<T>& b, const BlockRows& r,
                                     BoundaryCondition bc) {
         const auto step = static_cast<std::ptrdiff_t>(r.lanes);
-        adjoint_forward<B>(f, static_cast<const T*>(b.s), step, static_cast<const T*>(b.d), step, b, r, bc);
+        FormEntry<AdjointForwardRun, AdjointForwardRunFn<T>>::template call<B>(f, b.s, step, b.d, step, b, r, bc);
     }
 };
 struct AdjointForwardStrided {
     template <std::size_t B, class T>
     static VORL_VEC_INLINE void run(const ConvFilters<T>& f, StridedBand<T> s, StridedBand<T> d,
                                     const BlockBands<T>& b, const BlockRows& r, BoundaryCondition bc, T*) {
-        adjoint_forward<B>(f, s.first, s.step, d.first, d.step, b, r, bc);
+        FormEntry<AdjointForwardRun, AdjointForwardRunFn<T>>::template call<B>(f, s.first, s.step, d.first, d.step,
+                                                                               b, r, bc);
     }
 };
 struct PerForwardBlock {

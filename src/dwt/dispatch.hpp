@@ -40,6 +40,7 @@
 #include "lib.hpp"
 #include "real.hpp"
 #include "simd.hpp"
+#include "units.hpp"
 
 namespace vorl::dwt {
 
@@ -291,5 +292,18 @@ template <class T>
 const DwtDispatch<T>& dwt_dispatch();
 template <class T>
 const DwtPerDispatch<T>& dwt_per_dispatch();
+
+// Both families' tables, made on first use from every wavelet family's
+// entries, each family's made in the unit of its tables (dwt/tables.cpp.in).
+template <class T>
+struct DwtTables {
+    DwtDispatch<T> dwt{};
+    DwtPerDispatch<T> per{};
+};
+#define VORL_DWT_FAMILY_TABLES(name, wavelets) \
+    template <class T>                         \
+    void fill_dwt_##name(DwtTables<T>& tables);
+VORL_WAVELET_FAMILIES(VORL_DWT_FAMILY_TABLES)
+#undef VORL_DWT_FAMILY_TABLES
 
 }  // namespace vorl::dwt

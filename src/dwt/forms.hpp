@@ -1,7 +1,8 @@
 // The bodies of the forms for many lanes (dwt/block.hpp, dwt/lanes.hpp), one
 // per kind of operation and body, for element type T: what every wavelet's
-// table entries run, given their filters. Included by the unit of each
-// element type that defines conv_forms<T>.
+// table entries run, given their filters; and the dispatch tables of T,
+// gathered from the families' entries. Included by the unit of each element
+// type that defines them (dwt/forms.cpp.in).
 #pragma once
 
 #include "dwt/block.hpp"
@@ -12,16 +13,6 @@
 namespace vorl::dwt {
 
 namespace block_detail {
-
-// Form K with the table signature Fn, in each body: K::run<B> compiled for
-// the body's instruction set.
-template <class K, class Fn>
-struct FormEntry;
-template <class K, class T, class... A>
-struct FormEntry<K, void (*)(const ConvFilters<T>&, A...)> {
-    static void base(const ConvFilters<T>& f, A... a) { K::template run<16>(f, a...); }
-    VORL_AVX2_FN static void avx2(const ConvFilters<T>& f, A... a) { K::template run<32>(f, a...); }
-};
 
 template <class K, class Fn>
 constexpr Fn form_entry(Body body) {
@@ -49,6 +40,26 @@ ConvFormFns<T> make_conv_forms(Body body) {
         .per_inverse_lanes = form_entry<PerInverseLanes, ConvSynthesisLanesFn<T>>(body),
         .adjoint_forward_lanes = form_entry<AdjointForwardLanes, ConvSynthesisLanesFn<T>>(body),
     };
+}
+
+template <class T>
+const DwtTables<T>& dwt_tables() {
+    static const DwtTables<T> tables = [] {
+        DwtTables<T> t;
+#define VORL_FILL_FAMILY(name, wavelets) fill_dwt_##name<T>(t);
+        VORL_WAVELET_FAMILIES(VORL_FILL_FAMILY)
+#undef VORL_FILL_FAMILY
+        return t;
+    }();
+    return tables;
+}
+template <class T>
+const DwtDispatch<T>& dwt_dispatch() {
+    return dwt_tables<T>().dwt;
+}
+template <class T>
+const DwtPerDispatch<T>& dwt_per_dispatch() {
+    return dwt_tables<T>().per;
 }
 
 template <class T>

@@ -1,8 +1,8 @@
 // The convolution dispatch tables' entries of a set of wavelets: each
 // wavelet's eight one-lane operations (DiscreteTransform) and its forms for
 // many lanes, the bodies of its width (conv_forms, width_kernels) given its
-// filter pairs. The units that hold a wavelet family's tables include this
-// with the family's filter banks; nothing else does.
+// filter pairs. The unit of each wavelet family's tables includes this with
+// the family's filter banks (dwt/tables.cpp.in); nothing else does.
 #pragma once
 
 #include <array>
@@ -15,7 +15,6 @@
 #include "dwt/zero_taps.hpp"
 #include "lib.hpp"
 #include "simd.hpp"
-#include "wavelets.hpp"
 
 namespace vorl::dwt {
 
@@ -108,31 +107,6 @@ void fill_dwt_tables(DwtDispatch<T>& t, DwtPerDispatch<T>& p) {
             }
         }.template operator()<std::tuple_element_t<K, Wavelets>>(), ...);
     }(std::make_index_sequence<std::tuple_size_v<Wavelets>>{});
-}
-
-// Both families' tables of every wavelet, made on first use.
-template <class T>
-struct DwtTables {
-    DwtDispatch<T> dwt{};
-    DwtPerDispatch<T> per{};
-};
-template <class T>
-const DwtTables<T>& dwt_tables() {
-    static const DwtTables<T> tables = [] {
-        DwtTables<T> t;
-        fill_dwt_tables<T, WaveletTypes>(t.dwt, t.per);
-        return t;
-    }();
-    return tables;
-}
-
-template <class T>
-const DwtDispatch<T>& dwt_dispatch() {
-    return dwt_tables<T>().dwt;
-}
-template <class T>
-const DwtPerDispatch<T>& dwt_per_dispatch() {
-    return dwt_tables<T>().per;
 }
 
 }  // namespace vorl::dwt
