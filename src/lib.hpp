@@ -58,6 +58,12 @@ inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH_M1 = [] {
     return r;
 }();
 
+static_assert([] {
+    for (std::size_t k = 0; k < WAVELET_COUNT; ++k)
+        if (WIDTH[k] % 2 != 0 || WIDTH[k] < 2 || WIDTH[k] > MAX_FILTER_WIDTH || WIDTH_M1[k] + 1 != WIDTH[k]) return false;
+    return true;
+}(), "every width is even, 2 to MAX_FILTER_WIDTH");
+
 constexpr std::size_t index_of(Wavelet w) { return static_cast<std::size_t>(w); }
 constexpr std::uint64_t width_of(Wavelet w) { return WIDTH[index_of(w)]; }
 constexpr std::string_view name_of(Wavelet w) { return WAVELET_NAMES[index_of(w)]; }

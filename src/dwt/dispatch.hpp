@@ -294,16 +294,15 @@ template <class T>
 const DwtPerDispatch<T>& dwt_per_dispatch();
 
 // Both families' tables, made on first use from every wavelet family's
-// entries, each family's made in the unit of its tables (dwt/tables.cpp.in).
+// entries, each family's made in the unit of its tables (dwt/tables.cpp.in),
+// which sets its filler in DWT_FAMILIES as the module loads (as
+// WIDTH_PARTS, dwt/width_table.hpp).
 template <class T>
 struct DwtTables {
     DwtDispatch<T> dwt{};
     DwtPerDispatch<T> per{};
 };
-#define VORL_DWT_FAMILY_TABLES(name, wavelets) \
-    template <class T>                         \
-    void fill_dwt_##name(DwtTables<T>& tables);
-VORL_WAVELET_FAMILIES(VORL_DWT_FAMILY_TABLES)
-#undef VORL_DWT_FAMILY_TABLES
+template <class T>
+inline std::array<void (*)(DwtTables<T>&), WAVELET_FAMILY_COUNT> DWT_FAMILIES{};
 
 }  // namespace vorl::dwt

@@ -46,9 +46,8 @@ template <class T>
 const DwtTables<T>& dwt_tables() {
     static const DwtTables<T> tables = [] {
         DwtTables<T> t;
-#define VORL_FILL_FAMILY(name, wavelets) fill_dwt_##name<T>(t);
-        VORL_WAVELET_FAMILIES(VORL_FILL_FAMILY)
-#undef VORL_FILL_FAMILY
+        for (const auto fill : DWT_FAMILIES<T>)
+            if (fill != nullptr) fill(t);
         return t;
     }();
     return tables;

@@ -3,6 +3,7 @@
 // (dwt/width_kernels.hpp, dwt/kernels_part.cpp.in).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -14,18 +15,22 @@
 namespace vorl::dwt {
 
 // The widths of group `Part` (N/2 % DWT_KERNEL_PARTS == Part) into the
-// table; each group is compiled in a unit of its own for each element type.
+// table; each group is compiled in a unit of its own for each element type,
+// which sets its entry of WIDTH_PARTS as the module loads (the library is
+// linked whole, every unit of it): a group missing from the build leaves
+// its widths' entries unset, which the tables' test reports.
 template <class T, std::size_t Part>
 void fill_width_kernels(WidthTable<T>& table);
+template <class T>
+inline std::array<void (*)(WidthTable<T>&), DWT_KERNEL_PARTS> WIDTH_PARTS{};
 
 // The table of all widths: every group's, and for a complex type the runs of
 // rows of its real type's.
 template <class T>
 WidthTable<T> make_width_table() {
     WidthTable<T> table{};
-    [&]<std::size_t... P>(std::index_sequence<P...>) {
-        (fill_width_kernels<T, P>(table), ...);
-    }(std::make_index_sequence<DWT_KERNEL_PARTS>{});
+    for (const auto fill : WIDTH_PARTS<T>)
+        if (fill != nullptr) fill(table);
     if constexpr (!std::is_same_v<T, real_t<T>>) {
         const WidthTable<real_t<T>>& real = width_kernels<real_t<T>>();
         for (std::size_t i = 0; i < WIDTH_COUNT; ++i)
