@@ -39,26 +39,44 @@ constexpr bool masks_listed() {
 
 }  // namespace tables_detail
 
-// W's forms for many lanes of the non-periodic family (Periodic false) or the
-// periodic one in the given body: the bodies of the forms given W's filter
-// pairs.
-template <class T, class W>
-ConvBlockOps<T> conv_block_ops(Body body, bool periodic) {
+// A wavelet's filter pairs as its forms take them (`width` taps each, tap 0
+// first): the analysis and synthesis pairs and both reversed.
+struct WaveletPairs {
+    std::size_t width;
+    const double *analysis_lo, *analysis_hi, *synthesis_lo, *synthesis_hi;
+    const double *analysis_lo_reversed, *analysis_hi_reversed, *synthesis_lo_reversed, *synthesis_hi_reversed;
+};
+template <class W>
+constexpr WaveletPairs wavelet_pairs() {
     using D = DiscreteTransform<W>;
     using Bank = typename D::Bank;
     static_assert(tables_detail::masks_listed<W>(),
                   "a filter pair has zero taps that SPARSE_MASKS (dwt/zero_taps.hpp) does not list");
+    return {D::width,
+            Bank::analysis_lowpass.data(),
+            Bank::analysis_highpass.data(),
+            Bank::synthesis_lowpass.data(),
+            Bank::synthesis_highpass.data(),
+            D::analysis_lowpass_reversed.data(),
+            D::analysis_highpass_reversed.data(),
+            D::synthesis_lowpass_reversed.data(),
+            D::synthesis_highpass_reversed.data()};
+}
+
+// A wavelet's forms for many lanes of the non-periodic family (periodic
+// false) or the periodic one in the given body: the bodies of the forms
+// given the wavelet's filter pairs.
+template <class T>
+ConvBlockOps<T> conv_block_ops(Body body, bool periodic, const WaveletPairs& w) {
     const ConvFormFns<T>& forms = conv_forms<T>(body);
-    const WidthKernels<T>& k = width_kernels<T>()[D::width / 2 - 1];
+    const WidthKernels<T>& k = width_kernels<T>()[w.width / 2 - 1];
     const BodyKernels<T>* b = &k.body[static_cast<int>(body)];
-    const ConvFilters<T> analysis{&k, b, Bank::analysis_lowpass.data(), Bank::analysis_highpass.data()};
-    const ConvFilters<T> synthesis{&k, b, Bank::synthesis_lowpass.data(), Bank::synthesis_highpass.data()};
-    const ConvFilters<T> analysis_reversed{&k, b, D::analysis_lowpass_reversed.data(),
-                                           D::analysis_highpass_reversed.data()};
+    const ConvFilters<T> analysis{&k, b, w.analysis_lo, w.analysis_hi};
+    const ConvFilters<T> synthesis{&k, b, w.synthesis_lo, w.synthesis_hi};
+    const ConvFilters<T> analysis_reversed{&k, b, w.analysis_lo_reversed, w.analysis_hi_reversed};
     // The transpose of the non-periodic synthesis is the analysis with the
     // synthesis pair reversed under zero extension.
-    const ConvFilters<T> synthesis_reversed{&k, b, D::synthesis_lowpass_reversed.data(),
-                                            D::synthesis_highpass_reversed.data(), !periodic};
+    const ConvFilters<T> synthesis_reversed{&k, b, w.synthesis_lo_reversed, w.synthesis_hi_reversed, !periodic};
     if (periodic)
         return {.adjoint_forward = {forms.per_inverse, analysis_reversed},
                 .adjoint_inverse = {forms.per_forward, synthesis_reversed},
@@ -101,9 +119,10 @@ void fill_dwt_tables(DwtDispatch<T>& t, DwtPerDispatch<T>& p) {
             p.adjoint_inverse[k] = &D::template adjoint_inverse_per<T>;
             p.forward[k] = &D::template forward_per<T>;
             p.inverse[k] = &D::template inverse_per<T>;
+            static constexpr WaveletPairs pairs = wavelet_pairs<W>();
             for (Body body : {Body::Portable, Body::Avx2}) {
-                t.block[static_cast<int>(body)][k] = conv_block_ops<T, W>(body, false);
-                p.block[static_cast<int>(body)][k] = conv_block_ops<T, W>(body, true);
+                t.block[static_cast<int>(body)][k] = conv_block_ops<T>(body, false, pairs);
+                p.block[static_cast<int>(body)][k] = conv_block_ops<T>(body, true, pairs);
             }
         }.template operator()<std::tuple_element_t<K, Wavelets>>(), ...);
     }(std::make_index_sequence<std::tuple_size_v<Wavelets>>{});
