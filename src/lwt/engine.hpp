@@ -1,6 +1,5 @@
-// The lifting engine: all four operations of any lifting scheme, derived from
-// the scheme's constant table and specialised at compile time per scheme,
-// element type and body.
+// The lifting engine: all four operations of any lifting scheme, run by one
+// generic step runner from the scheme's constant table.
 //
 // A step writes one band (the target) from the other (the source). Its target
 // indices fall into three consecutive ranges: a low boundary pass, the interior
@@ -11,7 +10,8 @@
 // steps read out-of-band source samples through the value form of the boundary
 // rule (`extended_sample`), transposed steps skip them and fold them back
 // afterwards as edge terms through `BoundaryExtension::get_parts`. Taps of
-// coefficient +1/-1 are plain additions/subtractions everywhere.
+// coefficient +1/-1 are plain additions/subtractions everywhere. Taps are
+// applied in increasing offset order.
 //
 // The operations run on a block of `lanes` lanes of equal length at once, each
 // band stored position-major (sample i of lane k at band[i * lanes + k]); one
@@ -19,9 +19,20 @@
 // lane's own rules (boundary, fused interior, unfused AVX2 tail), so a lane
 // gets the same bits in any block; the interior runs across the lanes of a
 // row with the position's operation.
+//
+// The step runner is compiled only for what its inner loops need to be fast:
+// the element type, the body, the number of taps and which of them are plain
+// additions or subtractions (`StepShape`). Everything else of a step comes in
+// at run time as a `StepRecord`: the band it writes, its offsets, its
+// coefficients in the working precision, and whether its direction negates
+// and transposes it. The instantiating unit builds the records of each scheme
+// and direction when it compiles, with the runner of each step's shape beside
+// its record (`step_calls`), so that a direction is a short loop over its
+// steps and a scheme adds data, not code.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -59,7 +70,7 @@ constexpr bool reaches_forward(StepKind kind, int o_max) {
 // lengths n_s, n_d with n_s - n_d in {0, 1}. For a step that reaches forward
 // the interior is bounded by the odds length whatever the kind, and stops
 // short of the last targets whose taps are all in band.
-constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std::uint64_t n_s,
+inline __attribute__((always_inline)) constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std::uint64_t n_s,
                                        std::uint64_t n_d) {
     const std::uint64_t n_t = kind == StepKind::Predict ? n_d : n_s;
     const std::int64_t lo = o_min < 0 ? -std::int64_t(o_min) : 0;
@@ -69,6 +80,24 @@ constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std:
                                    : std::int64_t(n_t) - lo;
     return {start, count > 0 ? std::uint64_t(count) : 0};
 }
+
+// The directions of a scheme (Direction), each given by whether its steps are negated
+// and/or transposed. The rest follows: the inverse and the adjoint of the
+// forward run the steps in reverse order and scale before them, the other two
+// run them in stored order and scale after them; the directions that negate
+// exchange the two scale factors.
+struct DirectionRule {
+    bool negate;
+    bool transpose;
+    constexpr bool reversed() const { return negate != transpose; }
+};
+
+inline constexpr DirectionRule DIRECTION_RULES[] = {
+    {false, false},  // Forward
+    {true, false},   // Inverse
+    {false, true},   // AdjointForward
+    {true, true},    // AdjointInverse
+};
 
 namespace engine_detail {
 
@@ -108,6 +137,52 @@ constexpr LiftingStep evaluated_step(const LiftingStep& s, bool negate, bool tra
     return e;
 }
 
+// An evaluated step in component type R, as the runner takes it at run time.
+// The stored step of a transposed one, whose taps its edge terms sum, is
+// recovered exactly: offset -offsets[k] and coefficient coeffs[k] negated when
+// the direction negates (rounding to R commutes with negation).
+template <class R>
+struct StepRecord {
+    StepKind kind;   // the band it writes
+    bool negate;     // the direction negates: edge terms subtract
+    bool transpose;  // out-of-band taps are skipped and folded back as edge terms
+    std::uint8_t ntaps;
+    std::array<int, MAX_TAPS> offsets;  // increasing
+    std::array<R, MAX_TAPS> coeffs;
+    constexpr int min_offset() const { return offsets[0]; }
+    constexpr int max_offset() const { return offsets[ntaps - 1]; }
+};
+
+template <class R>
+constexpr StepRecord<R> step_record(const LiftingStep& s, bool negate, bool transpose) {
+    const LiftingStep e = evaluated_step(s, negate, transpose);
+    StepRecord<R> r{e.kind, negate, transpose, static_cast<std::uint8_t>(e.ntaps), {}, {}};
+    for (std::size_t k = 0; k < e.ntaps; ++k) {
+        r.offsets[k] = e.taps[k].offset;
+        r.coeffs[k] = static_cast<R>(e.taps[k].coeff);
+    }
+    return r;
+}
+
+// How an inner loop applies a tap: a product and a sum, or for an evaluated
+// coefficient of exactly +1 or -1 a plain addition or subtraction.
+enum class TapForm : unsigned char { Multiply, Add, Subtract };
+
+// What the runner is compiled for: the number of taps and the form of each,
+// in evaluation order.
+struct StepShape {
+    std::size_t ntaps;
+    std::array<TapForm, MAX_TAPS> forms;
+};
+
+template <class R>
+constexpr StepShape step_shape(const StepRecord<R>& e) {
+    StepShape p{e.ntaps, {}};
+    for (std::size_t k = 0; k < e.ntaps; ++k)
+        p.forms[k] = e.coeffs[k] == R(1) ? TapForm::Add : e.coeffs[k] == R(-1) ? TapForm::Subtract : TapForm::Multiply;
+    return p;
+}
+
 template <std::size_t N, class F>
 inline void static_for(F&& f) {
     [&]<std::size_t... K>(std::index_sequence<K...>) {
@@ -120,25 +195,20 @@ inline void check_lengths(std::size_t n_s, std::size_t n_d) {
         VORL_ABORT("detail and scaling coefficient arrays must have compatible lengths");
 }
 
-// One tap applied to a scalar running value with a separately rounded product
-// and sum; +1 and -1 are plain addition and subtraction.
-template <class R, R C>
-inline R tap_unfused(R acc, R x) {
-    if constexpr (C == R(1)) {
+// One tap of form F applied to a scalar running value: fused (Fused), or a
+// separately rounded product and sum; Add and Subtract are plain.
+template <TapForm F, bool Fused, class R>
+inline R tap_scalar(R acc, R x, R c) {
+    if constexpr (F == TapForm::Add) {
         return acc + x;
-    } else if constexpr (C == R(-1)) {
+    } else if constexpr (F == TapForm::Subtract) {
         return acc - x;
+    } else if constexpr (Fused) {
+        return std::fma(x, c, acc);
     } else {
-        const R p = x * C;
+        const R p = x * c;
         return acc + p;
     }
-}
-
-// The same tap, fused when Fused (and the coefficient is not +1 or -1).
-template <class R, bool Fused, R C>
-inline R tap_scalar(R acc, R x) {
-    if constexpr (Fused && C != R(1) && C != R(-1)) return std::fma(x, C, acc);
-    else return tap_unfused<R, C>(acc, x);
 }
 
 }  // namespace engine_detail
@@ -150,133 +220,267 @@ inline R tap_scalar(R acc, R x) {
 namespace vorl::lwt {
 namespace engine_detail {
 
-// Portable interior: every tap fused, remainder included.
-template <class R, int C, LiftingStep E>
-inline void interior_portable(R* t, const R* u, std::size_t n) {
+// Portable interior: components [0, n), every tap fused; tap k reads the
+// source at component offset stride * offsets[k].
+template <class R, StepShape P>
+void interior_portable(R* t, const R* u, std::ptrdiff_t stride, const int* offsets, const R* coeffs, std::size_t n) {
+    constexpr std::size_t N = P.ntaps;
+    const R* x[N];
+    R c[N];
+    for (std::size_t k = 0; k < N; ++k) x[k] = u + stride * offsets[k], c[k] = coeffs[k];
     for (std::size_t m = 0; m < n; ++m) {
         R acc = t[m];
-        static_for<E.ntaps>([&](auto k) {
+        static_for<N>([&](auto k) {
             constexpr std::size_t K = decltype(k)::value;
-            constexpr R c = static_cast<R>(E.taps[K].coeff);
-            acc = tap_scalar<R, true, c>(acc, u[m + std::ptrdiff_t(C) * E.taps[K].offset]);
+            acc = tap_scalar<P.forms[K], true>(acc, x[K][m], c[K]);
         });
         t[m] = acc;
     }
 }
 
-// Interior rows of a block: t and u point at the first target row and at the
-// source row of offset 0 for it, rows of `width` components; every component
-// of every row takes all taps in order, fused (Fused) or each product and sum
-// rounded on its own.
-template <class R, LiftingStep E, bool Fused>
-inline void rows_portable(R* t, const R* u, std::size_t rows, std::size_t width) {
-    const auto w = std::ptrdiff_t(width);
-    for (std::size_t m = 0; m < rows; ++m, t += w, u += w)
-        for (std::size_t q = 0; q < width; ++q) {
-            R acc = t[q];
-            static_for<E.ntaps>([&](auto k) {
-                constexpr std::size_t K = decltype(k)::value;
-                constexpr R c = static_cast<R>(E.taps[K].coeff);
-                const R x = u[E.taps[K].offset * w + std::ptrdiff_t(q)];
-                acc = tap_scalar<R, Fused, c>(acc, x);
-            });
-            t[q] = acc;
-        }
+// The extended sample j of one lane of a source band (sample i at
+// u[i * stride]) from its source `src`, which is neither Copy nor Drop.
+template <class T>
+[[gnu::noinline]] T computed_sample(BoundaryCondition bc, const T* u, std::ptrdiff_t stride, std::uint64_t n_u,
+                                    std::int64_t j, ExtensionSource src) {
+    T v{};
+    extended_sample<T>(bc, LaneOfBlock<const T>{u, stride}, n_u, j, src, v);
+    return v;
 }
 
-// Boundary pass of a forward or inverse step over targets [i0, i1): taps in
-// order, each a separate multiply and add; an out-of-band source index takes
-// the extended sample of the source band, or is dropped in Zero mode.
-template <class T, LiftingStep E, class TB, class UB>
-inline __attribute__((always_inline)) void boundary_extend(const TB& t, std::uint64_t i0, std::uint64_t i1,
-                                                           const UB& u, std::uint64_t n_u, BoundaryCondition bc) {
+// One tap of a boundary target of one lane (u: the lane's source band, sample
+// i at u[i * lanes]): a separate multiply and add into the running value of
+// each component. An out-of-band source index (not in_band) reads the
+// sample its extension source names; a Drop source drops the tap.
+template <class T, TapForm F, class Lanes>
+inline __attribute__((always_inline)) void boundary_tap(real_t<T> (&acc)[components_v<T>], bool in_band,
+                                                        std::int64_t j, const ExtensionSource& src, real_t<T> c,
+                                                        const T* u, Lanes lanes, std::uint64_t n_u,
+                                                        BoundaryCondition bc) {
+    using R = real_t<T>;
+    T v;
+    if (in_band)
+        v = u[j * std::ptrdiff_t(lanes)];
+    else if (src.kind == ExtensionSource::Drop)
+        return;
+    else if (src.kind == ExtensionSource::Copy)
+        v = u[src.index * std::ptrdiff_t(lanes)];
+    else
+        v = computed_sample<T>(bc, u, std::ptrdiff_t(lanes), n_u, j, src);
+    const R* vc = comp(&v);
+    for (int q = 0; q < components_v<T>; ++q) acc[q] = tap_scalar<F, false>(acc[q], vc[q], c);
+}
+
+// Boundary pass over targets [i0, i1) of every lane: every tap of each
+// target in order. An out-of-band tap reads through the extension rule's
+// source (`extension_source`) in forward and inverse steps (Extend) and is
+// skipped in transposed ones; the source depends on the band length and the
+// index only, so a block finds it once for all its lanes. The running value
+// stays in registers: the source band never overlaps the target band.
+template <class T, StepShape P, bool Extend, class Lanes, std::size_t... K>
+inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps], const real_t<T> (&c)[P.ntaps],
+                                                         T* t, const T* u, Lanes lanes, std::uint64_t i0,
+                                                         std::uint64_t i1, std::uint64_t n_u, BoundaryCondition bc,
+                                                         std::index_sequence<K...>) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
-    // The running value stays in registers: the source band never overlaps
-    // the target band.
     for (std::uint64_t i = i0; i < i1; ++i) {
-        R* tc = comp(&t[i]);
-        R acc[C];
-        for (int q = 0; q < C; ++q) acc[q] = tc[q];
-        static_for<E.ntaps>([&](auto k) {
-            constexpr std::size_t K = decltype(k)::value;
-            constexpr R c = static_cast<R>(E.taps[K].coeff);
-            const std::int64_t j = std::int64_t(i) + E.taps[K].offset;
-            T v;
-            if (j >= 0 && std::uint64_t(j) < n_u)
-                v = u[j];
-            else if (!extended_sample<T>(bc, u, n_u, j, v))
-                return;
-            const R* vc = comp(&v);
-            for (int q = 0; q < C; ++q) acc[q] = engine_detail::tap_unfused<R, c>(acc[q], vc[q]);
-        });
-        for (int q = 0; q < C; ++q) tc[q] = acc[q];
+        const std::int64_t j[] = {std::int64_t(i) + o[K]...};
+        const bool in[] = {(j[K] >= 0 && std::uint64_t(j[K]) < n_u)...};
+        ExtensionSource src[P.ntaps];
+        ((src[K] = in[K] || !Extend ? ExtensionSource{ExtensionSource::Drop, 0}
+                                    : extension_source(bc, std::int64_t(n_u), j[K])),
+         ...);
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            R* tc = comp(t + i * lanes + lane);
+            R acc[C];
+            for (int q = 0; q < C; ++q) acc[q] = tc[q];
+            (boundary_tap<T, P.forms[K]>(acc, in[K], j[K], src[K], c[K], u + lane, lanes, n_u, bc), ...);
+            for (int q = 0; q < C; ++q) tc[q] = acc[q];
+        }
     }
 }
 
-// Boundary pass of a transposed step over targets [j0, j1): taps in order,
-// each a separate multiply and add; taps reading outside the band are skipped.
-template <class T, LiftingStep E, class TB, class UB>
-inline __attribute__((always_inline)) void boundary_skip(const TB& t, std::uint64_t j0, std::uint64_t j1,
-                                                         const UB& u, std::uint64_t n_u) {
-    using R = real_t<T>;
-    constexpr int C = components_v<T>;
-    for (std::uint64_t j = j0; j < j1; ++j) {
-        R* tc = comp(&t[j]);
-        R acc[C];
-        for (int q = 0; q < C; ++q) acc[q] = tc[q];
-        static_for<E.ntaps>([&](auto k) {
-            constexpr std::size_t K = decltype(k)::value;
-            constexpr R c = static_cast<R>(E.taps[K].coeff);
-            const std::int64_t idx = std::int64_t(j) + E.taps[K].offset;
-            if (idx < 0 || std::uint64_t(idx) >= n_u) return;
-            const R* vc = comp(&u[idx]);
-            for (int q = 0; q < C; ++q) acc[q] = engine_detail::tap_unfused<R, c>(acc[q], vc[q]);
-        });
-        for (int q = 0; q < C; ++q) tc[q] = acc[q];
-    }
-}
-
-// Edge term of a transposed step for the out-of-band index m of the forward
-// step's source band fu (length n_u); ft (length n_t) is the forward step's
-// target band. v = sum of ft[m - o] * c over the contributing taps (increasing
-// target index, the first product as start value), folded onto the terms of
+// Edge terms of a transposed step for the out-of-band indices m in [m0, m1)
+// of the forward step's source band fu (length n_u), in every lane; ft
+// (length n_t) is the forward step's target band. For each m: v = sum of
+// ft[m - o] * c over the stored taps (o, c) that reach an in-band target
+// (decreasing o, the first product as start value), folded onto the terms of
 // get_parts(m): fu[index] += w (or -= w), w = v or v * coefficient. The
 // coefficients are the stored ones; the negated direction subtracts.
-template <class T, LiftingStep S, bool Subtract, class FT, class FU>
-inline void edge_term(std::int64_t m, const FT& ft, std::uint64_t n_t, const FU& fu, std::uint64_t n_u,
-                      BoundaryCondition bc) {
+// Evaluated tap k is stored tap (-offsets[k], coeffs[k]), the coefficient
+// negated when the direction negates, so increasing k is decreasing stored
+// offset.
+template <class T, StepShape P, class Lanes, std::size_t... K>
+void edge_terms(const StepRecord<real_t<T>>& e, std::int64_t m0, std::int64_t m1, const T* ft, std::uint64_t n_t,
+                T* fu, std::uint64_t n_u, Lanes lanes, BoundaryCondition bc, std::index_sequence<K...>) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
-    const PartList<R> parts = BoundaryExtension::get_parts<R>(bc, n_u, m);
-    if (parts.empty()) return;
-    R v[C] = {};
-    bool any = false;
-    static_for<S.ntaps>([&](auto k) {
-        constexpr std::size_t K = S.ntaps - 1 - decltype(k)::value;  // decreasing offset
-        constexpr R c = static_cast<R>(S.taps[K].coeff);
-        const std::int64_t i = m - S.taps[K].offset;
-        if (i < 0 || std::uint64_t(i) >= n_t) return;
-        const R* x = comp(&ft[i]);
-        for (int q = 0; q < C; ++q) {
-            R p;
-            if constexpr (c == R(1)) p = x[q];
-            else if constexpr (c == R(-1)) p = -x[q];
-            else p = x[q] * c;
-            v[q] = any ? v[q] + p : p;
-        }
-        any = true;
-    });
-    if (!any) return;
-    for (const Part<R>& part : parts) {
-        if (part.index < 0 || std::uint64_t(part.index) >= n_u) continue;
-        R* y = comp(&fu[part.index]);
-        for (int q = 0; q < C; ++q) {
-            const R w = part.kind == Part<R>::Index ? v[q] : v[q] * part.coefficient;
-            y[q] = Subtract ? y[q] - w : y[q] + w;
+    const bool negate = e.negate;
+    const R c[] = {(negate ? -e.coeffs[K] : e.coeffs[K])...};
+    const auto w = std::ptrdiff_t(lanes);
+    for (std::int64_t m = m0; m < m1; ++m) {
+        const PartList<R> parts = BoundaryExtension::get_parts<R>(bc, n_u, m);
+        if (parts.empty()) continue;
+        const std::int64_t i[] = {m + e.offsets[K]...};
+        const bool in[] = {(i[K] >= 0 && std::uint64_t(i[K]) < n_t)...};
+        if (!(in[K] || ...)) continue;
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            R v[C] = {};
+            bool any = false;
+            auto tap = [&]<TapForm F>(bool in_band, std::int64_t at, R ck) {
+                if (!in_band) return;
+                const R* x = comp(ft + at * w + std::ptrdiff_t(lane));
+                for (int q = 0; q < C; ++q) {
+                    R p;
+                    if constexpr (F == TapForm::Multiply) p = x[q] * ck;
+                    else p = ck == R(1) ? x[q] : -x[q];
+                    v[q] = any ? v[q] + p : p;
+                }
+                any = true;
+            };
+            (tap.template operator()<P.forms[K]>(in[K], i[K], c[K]), ...);
+            for (const Part<R>& part : parts) {
+                if (part.index < 0 || std::uint64_t(part.index) >= n_u) continue;
+                R* y = comp(fu + part.index * w + std::ptrdiff_t(lane));
+                for (int q = 0; q < C; ++q) {
+                    const R wq = part.kind == Part<R>::Index ? v[q] : v[q] * part.coefficient;
+                    y[q] = negate ? y[q] - wq : y[q] + wq;
+                }
+            }
         }
     }
 }
+
+// The interior of a step, targets [r.start, r.start + r.count) of every lane.
+// The interior rows of a block are consecutive in both bands, and the target
+// band never overlaps the source, so the whole interior is one run of
+// components; a lane's AVX2 interior ends in an unfused scalar tail of the
+// components after its last full vector, a block's in the same positions of
+// every lane, which are whole rows at the end of the run.
+template <class T, Body B, StepShape P, class Lanes>
+inline __attribute__((always_inline)) void interior(const StepRecord<real_t<T>>& e, T* t, const T* u, Lanes lanes,
+                                                    InteriorRange r) {
+    using R = real_t<T>;
+    constexpr std::size_t C = components_v<T>;
+    if (r.count == 0) return;
+    const std::size_t width = C * lanes;
+    R* const tc = comp(t + r.start * lanes);
+    const R* const uc = comp(u + r.start * lanes);
+    const std::size_t n = width * r.count;
+    if constexpr (B == Body::Avx2) {
+        const std::size_t fused = width * (r.count - (C * r.count % Vec<R>::L) / C);
+        interior_avx2<R, P>(tc, uc, std::ptrdiff_t(width), e.offsets.data(), e.coeffs.data(), fused, n);
+    } else {
+        interior_portable<R, P>(tc, uc, std::ptrdiff_t(width), e.offsets.data(), e.coeffs.data(), n);
+    }
+}
+
+// The bands a direction runs its steps on: evens n_s rows and odds n_d rows
+// of `lanes` samples each, and the boundary rule.
+template <class T>
+struct StepBands {
+    T* s;
+    std::uint64_t n_s;
+    T* d;
+    std::uint64_t n_d;
+    std::size_t lanes;
+    BoundaryCondition bc;
+};
+
+// One step on a block of `lanes` lanes (std::size_t, or the constant 1 of a
+// single lane), of shape P, through body B.
+template <class T, Body B, StepShape P, class Lanes>
+inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T>>& e, const StepBands<T>& x,
+                                                       Lanes lanes) {
+    constexpr auto taps = std::make_index_sequence<P.ntaps>{};
+    int o[P.ntaps];
+    real_t<T> c[P.ntaps];
+    for (std::size_t k = 0; k < P.ntaps; ++k) o[k] = e.offsets[k], c[k] = e.coeffs[k];
+    const BoundaryCondition bc = x.bc;
+    const bool writes_odds = e.kind == StepKind::Predict;
+    T* const t = writes_odds ? x.d : x.s;
+    const std::uint64_t n_t = writes_odds ? x.n_d : x.n_s;
+    const T* const u = writes_odds ? x.s : x.d;
+    const std::uint64_t n_u = writes_odds ? x.n_s : x.n_d;
+    const int o_min = o[0], o_max = o[P.ntaps - 1];
+    const InteriorRange r = interior_range(e.kind, o_min, o_max, x.n_s, x.n_d);
+    const std::uint64_t b = r.start + r.count;
+    if (!e.transpose) {
+        if (n_u == 0) return;
+        boundary_pass<T, P, true>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
+        interior<T, B, P>(e, t, u, lanes, r);
+        boundary_pass<T, P, true>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
+        return;
+    }
+    // t is the forward step's source band, u its target band; the stored
+    // step's offsets run from -o_max to -o_min. The edge terms and the
+    // boundary pass of each end touch each lane in that order.
+    if (o_max > 0) edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc, taps);
+    boundary_pass<T, P, false>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
+    interior<T, B, P>(e, t, u, lanes, r);
+    boundary_pass<T, P, false>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
+    const std::int64_t m_end = std::int64_t(n_u) - o_min;
+    if (std::int64_t(n_t) < m_end) edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc, taps);
+}
+
+// The same on a block of lanes, in a function of its own: the lane's runner
+// then keeps its registers to itself.
+template <class T, Body B, StepShape P>
+[[gnu::noinline]] void run_block_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
+    run_step_on<T, B, P>(e, x, x.lanes);
+}
+
+// One step of shape P through body B: a lane alone runs with its lane count
+// known, a block of lanes in a function of its own.
+template <class T, Body B, StepShape P>
+void run_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
+    if (x.lanes == 1) run_step_on<T, B, P>(e, x, std::integral_constant<std::size_t, 1>{});
+    else run_block_step<T, B, P>(e, x);
+}
+
+// A step of a direction: its record and the runner of its shape in each body.
+template <class T>
+struct StepCall {
+    using Run = void (*)(const StepRecord<real_t<T>>&, const StepBands<T>&);
+    std::array<Run, 2> run;  // by Body
+    const StepRecord<real_t<T>>* step;
+};
+
+// A direction of a scheme for element type T: its steps in the order it runs
+// them, the factors it scales the evens and the odds by, and whether it
+// scales before its steps (else after them).
+template <class T>
+struct DirectionPlan {
+    const StepCall<T>* calls;
+    std::size_t nsteps;
+    real_t<T> evens;
+    real_t<T> odds;
+    bool scales_first;
+};
+
+// The evaluated steps of direction D of scheme W in component type R, in the
+// order the direction runs them.
+template <class W, class R, Direction D>
+inline constexpr auto step_records = [] {
+    constexpr auto& steps = LiftingScheme<W>::steps;
+    constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
+    constexpr std::size_t n = steps.size();
+    std::array<StepRecord<R>, n> out{};
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = step_record<R>(steps[rule.reversed() ? n - 1 - k : k], rule.negate, rule.transpose);
+    return out;
+}();
+
+// The same steps with their runners for element type T.
+template <class W, class T, Direction D>
+inline constexpr auto step_calls = []<std::size_t... K>(std::index_sequence<K...>) {
+    constexpr auto& records = step_records<W, real_t<T>, D>;
+    return std::array<StepCall<T>, sizeof...(K)>{
+        StepCall<T>{{&run_step<T, Body::Portable, step_shape(records[K])>,
+                     &run_step<T, Body::Avx2, step_shape(records[K])>},
+                    &records[K]}...};
+}(std::make_index_sequence<LiftingScheme<W>::steps.size()>{});
 
 // p[m] = p[m] * k for m < n, whole vectors in body B and the rest one by one.
 template <Body B, class R>
@@ -286,98 +490,60 @@ inline void scale(R* p, std::size_t n, R k) {
     scale_row<R>(p + m, n - m, k, p + m);
 }
 
-// One step of a direction on a block of `lanes` lanes: the stored step S,
-// negated and/or transposed.
-template <class T, Body B, LiftingStep S, bool Negate, bool Transpose>
-inline void run_step(T* s, std::uint64_t n_s, T* d, std::uint64_t n_d, std::size_t lanes, BoundaryCondition bc) {
-    using R = real_t<T>;
-    constexpr int C = components_v<T>;
-    constexpr LiftingStep E = evaluated_step(S, Negate, Transpose);
-    constexpr bool writes_odds = E.kind == StepKind::Predict;
-    T* const t = writes_odds ? d : s;
-    const std::uint64_t n_t = writes_odds ? n_d : n_s;
-    T* const u = writes_odds ? s : d;
-    const std::uint64_t n_u = writes_odds ? n_s : n_d;
-    const InteriorRange r = interior_range(E.kind, E.min_offset(), E.max_offset(), n_s, n_d);
-    const std::uint64_t b = r.start + r.count;
+// The steps of a direction through body B, in its order, without the scaling.
+template <class T, Body B>
+inline __attribute__((always_inline)) void run_steps(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,
+                                 std::size_t lanes, const BoundaryCondition& bc) {
+    check_lengths(n_s, n_d);
+    const StepBands<T> x{evens, n_s, odds, n_d, lanes, bc};
+    for (std::size_t k = 0; k < p.nsteps; ++k) p.calls[k].run[static_cast<int>(B)](*p.calls[k].step, x);
+}
 
-    auto interior = [&] {
-        if (r.count == 0) return;
-        R* tc = comp(t + r.start * lanes);
-        const R* uc = comp(static_cast<const T*>(u) + r.start * lanes);
-        if (lanes == 1) {
-            if constexpr (B == Body::Avx2)
-                interior_avx2<R, C, E>(tc, uc, std::size_t(C) * r.count);
-            else
-                interior_portable<R, C, E>(tc, uc, std::size_t(C) * r.count);
-            return;
-        }
-        // A lane's AVX2 interior ends in an unfused scalar tail of the
-        // components after its last full vector; here whole rows.
-        std::size_t fused = r.count;
-        if constexpr (B == Body::Avx2) fused -= (std::size_t(C) * r.count % Vec<R>::L) / std::size_t(C);
-        const std::size_t width = std::size_t(C) * lanes;
-        if constexpr (B == Body::Avx2) {
-            rows_avx2<R, E, true>(tc, uc, fused, width);
-            rows_avx2<R, E, false>(tc + fused * width, uc + fused * width, r.count - fused, width);
-        } else {
-            rows_portable<R, E, true>(tc, uc, fused, width);
-        }
+// The whole direction through body B: its steps and its scaling.
+template <class T, Body B>
+[[gnu::noinline]] void run_block(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,
+                                 std::size_t lanes, const BoundaryCondition& bc) {
+    constexpr std::size_t C = components_v<T>;
+    check_lengths(n_s, n_d);  // before the scaling touches the bands
+    auto scale_bands = [&] {
+        scale<B>(comp(evens), C * lanes * n_s, p.evens);
+        scale<B>(comp(odds), C * lanes * n_d, p.odds);
     };
-    // f(target band, source band) for every lane of the block, in lane order.
-    auto each_lane = [&](auto&& f) {
-        if (lanes == 1) {
-            f(t, static_cast<const T*>(u));
-            return;
-        }
-        const auto w = std::ptrdiff_t(lanes);
-        for (std::size_t k = 0; k < lanes; ++k) f(LaneOfBlock<T>{t + k, w}, LaneOfBlock<const T>{u + k, w});
-    };
+    if (p.scales_first) scale_bands();
+    run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc);
+    if (!p.scales_first) scale_bands();
+}
 
-    if constexpr (!Transpose) {
-        if (n_u == 0) return;
-        each_lane([&](const auto& tl, const auto& ul) { boundary_extend<T, E>(tl, 0, r.start, ul, n_u, bc); });
-        interior();
-        each_lane([&](const auto& tl, const auto& ul) { boundary_extend<T, E>(tl, b, n_t, ul, n_u, bc); });
-    } else {
-        // t is the forward step's source band, u its target band.
-        each_lane([&](const auto& tl, const auto& ul) {
-            for (std::int64_t m = S.min_offset(); m < 0; ++m) edge_term<T, S, Negate>(m, ul, n_u, tl, n_t, bc);
-            boundary_skip<T, E>(tl, 0, r.start, ul, n_u);
-        });
-        interior();
-        const std::int64_t m_hi = std::int64_t(n_u) - 1 + S.max_offset();
-        each_lane([&](const auto& tl, const auto& ul) {
-            boundary_skip<T, E>(tl, b, n_t, ul, n_u);
-            for (std::int64_t m = std::int64_t(n_t); m <= m_hi; ++m) edge_term<T, S, Negate>(m, ul, n_u, tl, n_t, bc);
-        });
-    }
+// The same through the body of the process SIMD level, on a block or on one
+// lane.
+template <class T>
+[[gnu::noinline]] void run_steps_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
+                                     std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
+template <class T>
+[[gnu::noinline]] void run_block_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
+                                     std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { run_block<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
+template <class T>
+[[gnu::noinline]] void lane_steps_any(const DirectionPlan<T>& p, std::span<T> s, std::span<T> d,
+                                      const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { run_steps<T, B>(p, s.data(), s.size(), d.data(), d.size(), 1, bc); });
+}
+template <class T>
+[[gnu::noinline]] void lane_any(const DirectionPlan<T>& p, std::span<T> s, std::span<T> d,
+                                const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { run_block<T, B>(p, s.data(), s.size(), d.data(), d.size(), 1, bc); });
 }
 
 }  // namespace engine_detail
 
-// The directions of a scheme (Direction), each given by whether its steps are negated
-// and/or transposed. The rest follows: the inverse and the adjoint of the
-// forward run the steps in reverse order and scale before them, the other two
-// run them in stored order and scale after them; the directions that negate
-// exchange the two scale factors.
-struct DirectionRule {
-    bool negate;
-    bool transpose;
-    constexpr bool reversed() const { return negate != transpose; }
-};
-
-inline constexpr DirectionRule DIRECTION_RULES[] = {
-    {false, false},  // Forward
-    {true, false},   // Inverse
-    {false, true},   // AdjointForward
-    {true, true},    // AdjointInverse
-};
-
 // The four lifting operations of wavelet W for element type T, on one lane
 // (two spans) or on a block of lanes (position-major bands, see above). The
 // plain operations read the process SIMD level and run the matching body;
-// the `*_body<B>` and `block<D, B>` forms run one body directly.
+// the `*_body<B>` and `block<D, B>` forms run one body directly. Each is a
+// thin forward to the generic runner with the scheme's plan of its direction.
 template <class W, class T>
     requires HasLiftingScheme<W>
 struct Engine {
@@ -389,16 +555,19 @@ struct Engine {
     static constexpr R K_s = static_cast<R>(Scheme::scale.K_s);
     static constexpr R K_d = static_cast<R>(Scheme::scale.K_d);
 
+    // Direction D: its steps, and its scaling, which scales the evens by K_s
+    // and the odds by K_d, exchanged when it negates.
+    template <Direction D>
+    static constexpr engine_detail::DirectionPlan<T> plan{
+        engine_detail::step_calls<W, T, D>.data(), NSTEPS, DIRECTION_RULES[static_cast<int>(D)].negate ? K_d : K_s,
+        DIRECTION_RULES[static_cast<int>(D)].negate ? K_s : K_d, DIRECTION_RULES[static_cast<int>(D)].reversed()};
+
     // Direction D through body B on `lanes` lanes: evens holds n_s rows,
     // odds n_d rows, of `lanes` samples each.
     template <Direction D, Body B>
     static void block(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                       const BoundaryCondition& bc) {
-        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-        engine_detail::check_lengths(n_s, n_d);  // before the scaling touches the bands
-        if constexpr (rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
-        steps<D, B>(evens, n_s, odds, n_d, lanes, bc);
-        if constexpr (!rule.reversed()) scale_bands<B, D>(evens, n_s, odds, n_d, lanes);
+        engine_detail::run_block<T, B>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
     }
 
     // The steps of direction D through body B, in its order, without the
@@ -407,13 +576,7 @@ struct Engine {
     template <Direction D, Body B>
     static void steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                       const BoundaryCondition& bc) {
-        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-        engine_detail::check_lengths(n_s, n_d);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (engine_detail::run_step<T, B, Scheme::steps[rule.reversed() ? NSTEPS - 1 - I : I], rule.negate,
-                                     rule.transpose>(evens, n_s, odds, n_d, lanes, bc),
-             ...);
-        }(std::make_index_sequence<NSTEPS>{});
+        engine_detail::run_steps<T, B>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
     }
 
     // Direction D on one lane without its scaling; its table entry: that, the
@@ -421,30 +584,29 @@ struct Engine {
     // its steps, and the steps on a block.
     template <Direction D>
     static void lane_steps(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { steps<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc); });
+        engine_detail::lane_steps_any<T>(plan<D>, s, d, bc);
     }
     template <Direction D>
     static constexpr UnscaledOp<T> unscaled_op() {
-        constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-        return {&lane_steps<D>, evens_factor<D>(), odds_factor<D>(), rule.reversed(), &block_steps<D>};
+        return {&lane_steps<D>, plan<D>.evens, plan<D>.odds, plan<D>.scales_first, &block_steps<D>};
     }
     // The same steps on a block through the body of the process SIMD level.
     template <Direction D>
     static void block_steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                             const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { steps<D, B>(evens, n_s, odds, n_d, lanes, bc); });
+        engine_detail::run_steps_any<T>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
     }
 
     // Direction D on a block through the body of the process SIMD level.
     template <Direction D>
     static void block_op(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
                          const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { block<D, B>(evens, n_s, odds, n_d, lanes, bc); });
+        engine_detail::run_block_any<T>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
     }
 
     template <Direction D, Body B>
     static void lane(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        block<D, B>(s.data(), s.size(), d.data(), d.size(), 1, bc);
+        engine_detail::run_block<T, B>(plan<D>, s.data(), s.size(), d.data(), d.size(), 1, bc);
     }
     template <Body B>
     static void forward_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::Forward, B>(s, d, bc); }
@@ -456,31 +618,16 @@ struct Engine {
     static void adjoint_inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointInverse, B>(s, d, bc); }
 
     static void forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { forward_body<B>(s, d, bc); });
+        engine_detail::lane_any<T>(plan<Direction::Forward>, s, d, bc);
     }
     static void inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { inverse_body<B>(s, d, bc); });
+        engine_detail::lane_any<T>(plan<Direction::Inverse>, s, d, bc);
     }
     static void adjoint_forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { adjoint_forward_body<B>(s, d, bc); });
+        engine_detail::lane_any<T>(plan<Direction::AdjointForward>, s, d, bc);
     }
     static void adjoint_inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        with_body([&]<Body B>() { adjoint_inverse_body<B>(s, d, bc); });
-    }
-
-private:
-    // Direction D scales the evens by K_s and the odds by K_d, exchanged when
-    // it negates.
-    template <Direction D>
-    static constexpr R evens_factor() { return DIRECTION_RULES[static_cast<int>(D)].negate ? K_d : K_s; }
-    template <Direction D>
-    static constexpr R odds_factor() { return DIRECTION_RULES[static_cast<int>(D)].negate ? K_s : K_d; }
-
-    template <Body B, Direction D>
-    static void scale_bands(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes) {
-        constexpr std::size_t C = engine_detail::components_v<T>;
-        engine_detail::scale<B, R>(engine_detail::comp(evens), C * lanes * n_s, evens_factor<D>());
-        engine_detail::scale<B, R>(engine_detail::comp(odds), C * lanes * n_d, odds_factor<D>());
+        engine_detail::lane_any<T>(plan<Direction::AdjointInverse>, s, d, bc);
     }
 };
 
