@@ -65,20 +65,37 @@ constexpr bool reaches_forward(StepKind kind, int o_max) {
     return kind == StepKind::Predict ? o_max >= 1 : o_max >= 0;
 }
 
+// The part of a step's ranges that the band lengths do not change: the
+// targets before `lo` read before the band's start; the interior ends
+// `less` before the odds length (`forward`: the step reaches forward) or
+// else before the target band's length.
+struct RangeRule {
+    StepKind kind;
+    bool forward;
+    int lo;
+    int less;
+};
+
+constexpr RangeRule range_rule(StepKind kind, int o_min, int o_max) {
+    const int lo = o_min < 0 ? -o_min : 0;
+    const bool forward = reaches_forward(kind, o_max);
+    return {kind, forward, lo, forward ? o_max + 1 + lo : lo};
+}
+
+constexpr InteriorRange interior_range(const RangeRule& g, std::uint64_t n_s, std::uint64_t n_d) {
+    const std::uint64_t n_t = g.kind == StepKind::Predict ? n_d : n_s;
+    const std::uint64_t start = std::min<std::uint64_t>(std::uint64_t(g.lo), n_t);
+    const std::int64_t count = std::int64_t(g.forward ? n_d : n_t) - g.less;
+    return {start, count > 0 ? std::uint64_t(count) : 0};
+}
+
 // The ranges of a step of the given kind (the band it writes: Predict = odds,
 // Update = evens) with smallest and largest tap offsets o_min, o_max, for band
 // lengths n_s, n_d with n_s - n_d in {0, 1}. For a step that reaches forward
 // the interior is bounded by the odds length whatever the kind, and stops
 // short of the last targets whose taps are all in band.
-inline __attribute__((always_inline)) constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std::uint64_t n_s,
-                                       std::uint64_t n_d) {
-    const std::uint64_t n_t = kind == StepKind::Predict ? n_d : n_s;
-    const std::int64_t lo = o_min < 0 ? -std::int64_t(o_min) : 0;
-    const std::uint64_t start = std::min<std::uint64_t>(std::uint64_t(lo), n_t);
-    const std::int64_t count = reaches_forward(kind, o_max)
-                                   ? std::int64_t(n_d) - (std::int64_t(o_max) + 1) - lo
-                                   : std::int64_t(n_t) - lo;
-    return {start, count > 0 ? std::uint64_t(count) : 0};
+constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std::uint64_t n_s, std::uint64_t n_d) {
+    return interior_range(range_rule(kind, o_min, o_max), n_s, n_d);
 }
 
 // The directions of a scheme (Direction), each given by whether its steps are negated
@@ -143,9 +160,9 @@ constexpr LiftingStep evaluated_step(const LiftingStep& s, bool negate, bool tra
 // the direction negates (rounding to R commutes with negation).
 template <class R>
 struct StepRecord {
-    StepKind kind;   // the band it writes
-    bool negate;     // the direction negates: edge terms subtract
-    bool transpose;  // out-of-band taps are skipped and folded back as edge terms
+    RangeRule range;  // its kind is the band the step writes
+    bool negate;      // the direction negates: edge terms subtract
+    bool transpose;   // out-of-band taps are skipped and folded back as edge terms
     std::uint8_t ntaps;
     std::array<int, MAX_TAPS> offsets;  // increasing
     std::array<R, MAX_TAPS> coeffs;
@@ -156,7 +173,8 @@ struct StepRecord {
 template <class R>
 constexpr StepRecord<R> step_record(const LiftingStep& s, bool negate, bool transpose) {
     const LiftingStep e = evaluated_step(s, negate, transpose);
-    StepRecord<R> r{e.kind, negate, transpose, static_cast<std::uint8_t>(e.ntaps), {}, {}};
+    StepRecord<R> r{range_rule(e.kind, e.min_offset(), e.max_offset()), negate, transpose,
+                    static_cast<std::uint8_t>(e.ntaps), {}, {}};
     for (std::size_t k = 0; k < e.ntaps; ++k) {
         r.offsets[k] = e.taps[k].offset;
         r.coeffs[k] = static_cast<R>(e.taps[k].coeff);
@@ -221,13 +239,13 @@ namespace vorl::lwt {
 namespace engine_detail {
 
 // Portable interior: components [0, n), every tap fused; tap k reads the
-// source at component offset stride * offsets[k].
+// source at component offset stride * e.offsets[k].
 template <class R, StepShape P>
-void interior_portable(R* t, const R* u, std::ptrdiff_t stride, const int* offsets, const R* coeffs, std::size_t n) {
+void interior_portable(R* t, const R* u, std::ptrdiff_t stride, const StepRecord<R>& e, std::size_t n) {
     constexpr std::size_t N = P.ntaps;
     const R* x[N];
     R c[N];
-    for (std::size_t k = 0; k < N; ++k) x[k] = u + stride * offsets[k], c[k] = coeffs[k];
+    for (std::size_t k = 0; k < N; ++k) x[k] = u + stride * e.offsets[k], c[k] = e.coeffs[k];
     for (std::size_t m = 0; m < n; ++m) {
         R acc = t[m];
         static_for<N>([&](auto k) {
@@ -312,7 +330,7 @@ inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps]
 // negated when the direction negates, so increasing k is decreasing stored
 // offset.
 template <class T, StepShape P, class Lanes, std::size_t... K>
-void edge_terms(const StepRecord<real_t<T>>& e, std::int64_t m0, std::int64_t m1, const T* ft, std::uint64_t n_t,
+inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>>& e, std::int64_t m0, std::int64_t m1, const T* ft, std::uint64_t n_t,
                 T* fu, std::uint64_t n_u, Lanes lanes, BoundaryCondition bc, std::index_sequence<K...>) {
     using R = real_t<T>;
     constexpr int C = components_v<T>;
@@ -370,9 +388,9 @@ inline __attribute__((always_inline)) void interior(const StepRecord<real_t<T>>&
     const std::size_t n = width * r.count;
     if constexpr (B == Body::Avx2) {
         const std::size_t fused = width * (r.count - (C * r.count % Vec<R>::L) / C);
-        interior_avx2<R, P>(tc, uc, std::ptrdiff_t(width), e.offsets.data(), e.coeffs.data(), fused, n);
+        interior_avx2<R, P>(tc, uc, std::ptrdiff_t(width), e, fused, n);
     } else {
-        interior_portable<R, P>(tc, uc, std::ptrdiff_t(width), e.offsets.data(), e.coeffs.data(), n);
+        interior_portable<R, P>(tc, uc, std::ptrdiff_t(width), e, n);
     }
 }
 
@@ -389,8 +407,8 @@ struct StepBands {
 };
 
 // One step on a block of `lanes` lanes (std::size_t, or the constant 1 of a
-// single lane), of shape P, through body B.
-template <class T, Body B, StepShape P, class Lanes>
+// single lane), of shape P, through body B; Transposed is the record's own.
+template <class T, Body B, StepShape P, bool Transposed, class Lanes>
 inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T>>& e, const StepBands<T>& x,
                                                        Lanes lanes) {
     constexpr auto taps = std::make_index_sequence<P.ntaps>{};
@@ -398,45 +416,52 @@ inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T
     real_t<T> c[P.ntaps];
     for (std::size_t k = 0; k < P.ntaps; ++k) o[k] = e.offsets[k], c[k] = e.coeffs[k];
     const BoundaryCondition bc = x.bc;
-    const bool writes_odds = e.kind == StepKind::Predict;
+    const bool writes_odds = e.range.kind == StepKind::Predict;
     T* const t = writes_odds ? x.d : x.s;
     const std::uint64_t n_t = writes_odds ? x.n_d : x.n_s;
     const T* const u = writes_odds ? x.s : x.d;
     const std::uint64_t n_u = writes_odds ? x.n_s : x.n_d;
-    const int o_min = o[0], o_max = o[P.ntaps - 1];
-    const InteriorRange r = interior_range(e.kind, o_min, o_max, x.n_s, x.n_d);
+    const InteriorRange r = interior_range(e.range, x.n_s, x.n_d);
     const std::uint64_t b = r.start + r.count;
-    if (!e.transpose) {
+    if constexpr (!Transposed) {
         if (n_u == 0) return;
         boundary_pass<T, P, true>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
         interior<T, B, P>(e, t, u, lanes, r);
         boundary_pass<T, P, true>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
-        return;
+    } else {
+        // t is the forward step's source band, u its target band; the stored
+        // step's offsets run from -o_max to -o_min. The edge terms and the
+        // boundary pass of each end touch each lane in that order.
+        const int o_min = o[0], o_max = o[P.ntaps - 1];
+        if (o_max > 0) edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc, taps);
+        boundary_pass<T, P, false>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
+        interior<T, B, P>(e, t, u, lanes, r);
+        boundary_pass<T, P, false>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
+        const std::int64_t m_end = std::int64_t(n_u) - o_min;
+        if (std::int64_t(n_t) < m_end)
+            edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc, taps);
     }
-    // t is the forward step's source band, u its target band; the stored
-    // step's offsets run from -o_max to -o_min. The edge terms and the
-    // boundary pass of each end touch each lane in that order.
-    if (o_max > 0) edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc, taps);
-    boundary_pass<T, P, false>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
-    interior<T, B, P>(e, t, u, lanes, r);
-    boundary_pass<T, P, false>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
-    const std::int64_t m_end = std::int64_t(n_u) - o_min;
-    if (std::int64_t(n_t) < m_end) edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc, taps);
 }
 
-// The same on a block of lanes, in a function of its own: the lane's runner
-// then keeps its registers to itself.
+// A transposed step on one lane, and any step on a block of lanes, each in a
+// function of its own: the runner of a forward or inverse step on one lane,
+// the most frequent and shortest, then keeps its registers to itself.
+template <class T, Body B, StepShape P>
+[[gnu::noinline]] void run_transposed_lane(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
+    run_step_on<T, B, P, true>(e, x, std::integral_constant<std::size_t, 1>{});
+}
 template <class T, Body B, StepShape P>
 [[gnu::noinline]] void run_block_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
-    run_step_on<T, B, P>(e, x, x.lanes);
+    if (e.transpose) run_step_on<T, B, P, true>(e, x, x.lanes);
+    else run_step_on<T, B, P, false>(e, x, x.lanes);
 }
 
-// One step of shape P through body B: a lane alone runs with its lane count
-// known, a block of lanes in a function of its own.
+// One step of shape P through body B.
 template <class T, Body B, StepShape P>
 void run_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
-    if (x.lanes == 1) run_step_on<T, B, P>(e, x, std::integral_constant<std::size_t, 1>{});
-    else run_block_step<T, B, P>(e, x);
+    if (x.lanes != 1) run_block_step<T, B, P>(e, x);
+    else if (e.transpose) run_transposed_lane<T, B, P>(e, x);
+    else run_step_on<T, B, P, false>(e, x, std::integral_constant<std::size_t, 1>{});
 }
 
 // A step of a direction: its record and the runner of its shape in each body.
@@ -496,7 +521,7 @@ inline __attribute__((always_inline)) void run_steps(const DirectionPlan<T>& p, 
                                  std::size_t lanes, const BoundaryCondition& bc) {
     check_lengths(n_s, n_d);
     const StepBands<T> x{evens, n_s, odds, n_d, lanes, bc};
-    for (std::size_t k = 0; k < p.nsteps; ++k) p.calls[k].run[static_cast<int>(B)](*p.calls[k].step, x);
+    for (const StepCall<T>*c = p.calls, *end = c + p.nsteps; c != end; ++c) c->run[static_cast<int>(B)](*c->step, x);
 }
 
 // The whole direction through body B: its steps and its scaling.

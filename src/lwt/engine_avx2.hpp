@@ -141,17 +141,17 @@ VORL_AVX2_FN inline void avx2_run(R* t, const R* const (&x)[P.ntaps], const type
 
 // Interior components [0, n) of a step: those before `fused` with every tap
 // fused, the rest with the product and the sum of every tap each rounded on
-// its own. Tap k reads the source u at component offset stride * offsets[k]
+// its own. Tap k reads the source u at component offset stride * e.offsets[k]
 // from the target's.
 template <class R, StepShape P>
-VORL_AVX2_FN void interior_avx2(R* t, const R* u, std::ptrdiff_t stride, const int* offsets, const R* coeffs,
-                                std::size_t fused, std::size_t n) {
+VORL_AVX2_FN void interior_avx2(R* t, const R* u, std::ptrdiff_t stride, const StepRecord<R>& e, std::size_t fused,
+                                std::size_t n) {
     using VT = Vec<R>;
     constexpr std::size_t N = P.ntaps;
     const R* x[N];
     R c[N];
     typename VT::V cv[N];
-    for (std::size_t k = 0; k < N; ++k) x[k] = u + stride * offsets[k], c[k] = coeffs[k], cv[k] = VT::set1(c[k]);
+    for (std::size_t k = 0; k < N; ++k) x[k] = u + stride * e.offsets[k], c[k] = e.coeffs[k], cv[k] = VT::set1(c[k]);
     avx2_run<R, P, true>(t, x, cv, c, 0, fused);
     avx2_run<R, P, false>(t, x, cv, c, fused, n);
 }
