@@ -256,6 +256,12 @@ void interior_portable(R* t, const R* u, std::ptrdiff_t stride, const StepRecord
     }
 }
 
+// The extension rule's source of index j outside a band of length n_u, out
+// of line: the boundary passes ask for it rarely.
+[[gnu::noinline]] inline ExtensionSource outer_source(BoundaryCondition bc, std::uint64_t n_u, std::int64_t j) {
+    return extension_source(bc, std::int64_t(n_u), j);
+}
+
 // The extended sample j of one lane of a source band (sample i at
 // u[i * stride]) from its source `src`, which is neither Copy nor Drop.
 template <class T>
@@ -306,9 +312,7 @@ inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps]
         const std::int64_t j[] = {std::int64_t(i) + o[K]...};
         const bool in[] = {(j[K] >= 0 && std::uint64_t(j[K]) < n_u)...};
         ExtensionSource src[P.ntaps];
-        ((src[K] = in[K] || !Extend ? ExtensionSource{ExtensionSource::Drop, 0}
-                                    : extension_source(bc, std::int64_t(n_u), j[K])),
-         ...);
+        ((src[K] = in[K] || !Extend ? ExtensionSource{ExtensionSource::Drop, 0} : outer_source(bc, n_u, j[K])), ...);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             R* tc = comp(t + i * lanes + lane);
             R acc[C];
@@ -317,6 +321,14 @@ inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps]
             for (int q = 0; q < C; ++q) tc[q] = acc[q];
         }
     }
+}
+
+// The terms of the extended sample m of a band of length n_u
+// (`BoundaryExtension::get_parts`), out of line: edge terms ask for them
+// rarely.
+template <class R>
+[[gnu::noinline]] PartList<R> edge_parts(BoundaryCondition bc, std::uint64_t n_u, std::int64_t m) {
+    return BoundaryExtension::get_parts<R>(bc, n_u, m);
 }
 
 // Edge terms of a transposed step for the out-of-band indices m in [m0, m1)
@@ -338,7 +350,7 @@ inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>
     const R c[] = {(negate ? -e.coeffs[K] : e.coeffs[K])...};
     const auto w = std::ptrdiff_t(lanes);
     for (std::int64_t m = m0; m < m1; ++m) {
-        const PartList<R> parts = BoundaryExtension::get_parts<R>(bc, n_u, m);
+        const PartList<R> parts = edge_parts<R>(bc, n_u, m);
         if (parts.empty()) continue;
         const std::int64_t i[] = {m + e.offsets[K]...};
         const bool in[] = {(i[K] >= 0 && std::uint64_t(i[K]) < n_t)...};
@@ -370,15 +382,23 @@ inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>
     }
 }
 
+// A block's edge terms, through a call.
+template <class T, StepShape P>
+[[gnu::noinline]] void block_edge_terms(const StepRecord<real_t<T>>& e, std::int64_t m0, std::int64_t m1, const T* ft,
+                                        std::uint64_t n_t, T* fu, std::uint64_t n_u, std::size_t lanes,
+                                        BoundaryCondition bc) {
+    edge_terms<T, P>(e, m0, m1, ft, n_t, fu, n_u, lanes, bc, std::make_index_sequence<P.ntaps>{});
+}
+
 // The interior of a step, targets [r.start, r.start + r.count) of every lane.
 // The interior rows of a block are consecutive in both bands, and the target
 // band never overlaps the source, so the whole interior is one run of
 // components; a lane's AVX2 interior ends in an unfused scalar tail of the
 // components after its last full vector, a block's in the same positions of
 // every lane, which are whole rows at the end of the run.
-template <class T, Body B, StepShape P, class Lanes>
-inline __attribute__((always_inline)) void interior(const StepRecord<real_t<T>>& e, T* t, const T* u, Lanes lanes,
-                                                    InteriorRange r) {
+template <class T, StepShape P, class Lanes>
+inline __attribute__((always_inline)) void interior(Body body, const StepRecord<real_t<T>>& e, T* t, const T* u,
+                                                    Lanes lanes, InteriorRange r) {
     using R = real_t<T>;
     constexpr std::size_t C = components_v<T>;
     if (r.count == 0) return;
@@ -386,7 +406,7 @@ inline __attribute__((always_inline)) void interior(const StepRecord<real_t<T>>&
     R* const tc = comp(t + r.start * lanes);
     const R* const uc = comp(u + r.start * lanes);
     const std::size_t n = width * r.count;
-    if constexpr (B == Body::Avx2) {
+    if (body == Body::Avx2) {
         const std::size_t fused = width * (r.count - (C * r.count % Vec<R>::L) / C);
         interior_avx2<R, P>(tc, uc, std::ptrdiff_t(width), e, fused, n);
     } else {
@@ -407,10 +427,11 @@ struct StepBands {
 };
 
 // One step on a block of `lanes` lanes (std::size_t, or the constant 1 of a
-// single lane), of shape P, through body B; Transposed is the record's own.
-template <class T, Body B, StepShape P, bool Transposed, class Lanes>
+// single lane), of shape P, through body B (a constant, or given at run
+// time); Transposed is the record's own.
+template <class T, StepShape P, bool Transposed, class Lanes, class BodyOf>
 inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T>>& e, const StepBands<T>& x,
-                                                       Lanes lanes) {
+                                                       Lanes lanes, BodyOf body) {
     constexpr auto taps = std::make_index_sequence<P.ntaps>{};
     int o[P.ntaps];
     real_t<T> c[P.ntaps];
@@ -426,42 +447,49 @@ inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T
     if constexpr (!Transposed) {
         if (n_u == 0) return;
         boundary_pass<T, P, true>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
-        interior<T, B, P>(e, t, u, lanes, r);
+        interior<T, P>(body, e, t, u, lanes, r);
         boundary_pass<T, P, true>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
     } else {
         // t is the forward step's source band, u its target band; the stored
         // step's offsets run from -o_max to -o_min. The edge terms and the
         // boundary pass of each end touch each lane in that order.
         const int o_min = o[0], o_max = o[P.ntaps - 1];
-        if (o_max > 0) edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc, taps);
+        constexpr bool block = std::is_same_v<Lanes, std::size_t>;
+        if (o_max > 0) {
+            if constexpr (block) block_edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc);
+            else edge_terms<T, P>(e, -o_max, 0, u, n_u, t, n_t, lanes, bc, taps);
+        }
         boundary_pass<T, P, false>(o, c, t, u, lanes, 0, r.start, n_u, bc, taps);
-        interior<T, B, P>(e, t, u, lanes, r);
+        interior<T, P>(body, e, t, u, lanes, r);
         boundary_pass<T, P, false>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
         const std::int64_t m_end = std::int64_t(n_u) - o_min;
-        if (std::int64_t(n_t) < m_end)
-            edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc, taps);
+        if (std::int64_t(n_t) < m_end) {
+            if constexpr (block) block_edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc);
+            else edge_terms<T, P>(e, std::int64_t(n_t), m_end, u, n_u, t, n_t, lanes, bc, taps);
+        }
     }
 }
 
 // A transposed step on one lane, and any step on a block of lanes, each in a
-// function of its own: the runner of a forward or inverse step on one lane,
-// the most frequent and shortest, then keeps its registers to itself.
-template <class T, Body B, StepShape P>
-[[gnu::noinline]] void run_transposed_lane(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
-    run_step_on<T, B, P, true>(e, x, std::integral_constant<std::size_t, 1>{});
+// function of its own for both bodies (only their interiors differ): the
+// runner of a forward or inverse step on one lane, the most frequent and
+// shortest, then keeps its registers to itself.
+template <class T, StepShape P>
+[[gnu::noinline]] void run_transposed_lane(const StepRecord<real_t<T>>& e, const StepBands<T>& x, Body body) {
+    run_step_on<T, P, true>(e, x, std::integral_constant<std::size_t, 1>{}, body);
 }
-template <class T, Body B, StepShape P>
-[[gnu::noinline]] void run_block_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
-    if (e.transpose) run_step_on<T, B, P, true>(e, x, x.lanes);
-    else run_step_on<T, B, P, false>(e, x, x.lanes);
+template <class T, StepShape P>
+[[gnu::noinline]] void run_block_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x, Body body) {
+    if (e.transpose) run_step_on<T, P, true>(e, x, x.lanes, body);
+    else run_step_on<T, P, false>(e, x, x.lanes, body);
 }
 
 // One step of shape P through body B.
 template <class T, Body B, StepShape P>
 void run_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
-    if (x.lanes != 1) run_block_step<T, B, P>(e, x);
-    else if (e.transpose) run_transposed_lane<T, B, P>(e, x);
-    else run_step_on<T, B, P, false>(e, x, std::integral_constant<std::size_t, 1>{});
+    if (x.lanes != 1) run_block_step<T, P>(e, x, B);
+    else if (e.transpose) run_transposed_lane<T, P>(e, x, B);
+    else run_step_on<T, P, false>(e, x, std::integral_constant<std::size_t, 1>{}, std::integral_constant<Body, B>{});
 }
 
 // A step of a direction: its record and the runner of its shape in each body.
