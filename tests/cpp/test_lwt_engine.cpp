@@ -30,6 +30,7 @@ using namespace lifting_support;
 struct TestWide {};
 struct TestOneStep {};
 struct TestFarTap {};
+struct TestNearUnit {};
 
 namespace vorl::lwt {
 template <>
@@ -54,10 +55,21 @@ struct LiftingScheme<TestFarTap> {
     static constexpr auto steps = std::to_array<LiftingStep>({predict({{9, 0.3}}), update({{-9, -1.0}, {-8, -1.0}})});
     static constexpr LiftingScale scale{1.0, 1.0};
 };
+// Coefficients of 1 + 2^-40 and -(1 + 2^-40): exactly +1 and -1 in float32,
+// where they are plain additions and subtractions, but not in float64, beside
+// a unit tap and general ones.
+template <>
+struct LiftingScheme<TestNearUnit> {
+    static constexpr auto steps = std::to_array<LiftingStep>({
+        update({{-1, 1.0 + 0x1p-40}, {0, -1.0}, {2, 0.3}}),
+        predict({{-2, 0.7}, {0, -(1.0 + 0x1p-40)}, {1, 1.0}}),
+    });
+    static constexpr LiftingScale scale{1.25, 0.8};
+};
 }  // namespace vorl::lwt
 
-using EngineSchemes = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap, CDF9_7, Bior1_3, Bior3_1,
-                                       Bior1_5>;
+using EngineSchemes = ::testing::Types<CDF5_3, Bior2_2, TestWide, TestOneStep, TestFarTap, TestNearUnit, CDF9_7, Bior1_3,
+                                       Bior3_1, Bior1_5>;
 INSTANTIATE_TYPED_TEST_SUITE_P(First, LiftingSchemeTest, EngineSchemes);
 
 // Every wavelet has all four operations and the block forms; spot checks that
@@ -74,6 +86,32 @@ TEST(LwtDispatch, EveryWaveletHasItsEngine) {
         EXPECT_EQ(t.forward[index_of(Wavelet::CDF5_3)], (&Engine<CDF5_3, T>::forward));
         EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Bior2_2)], (&Engine<Bior2_2, T>::adjoint_inverse));
     });
+}
+
+// The runner's shape of a step: its taps in evaluation order (transposed:
+// reversed, offsets negated), each a plain addition or subtraction exactly
+// when its evaluated coefficient is +1 or -1 in the working precision.
+TEST(StepShapes, UnitTapsAreJudgedInTheWorkingPrecision) {
+    using engine_detail::step_record;
+    using engine_detail::step_shape;
+    using F = engine_detail::TapForm;
+    const LiftingStep s = LiftingScheme<TestNearUnit>::steps[0];
+    auto forms = [](const engine_detail::StepShape& p) {
+        return std::vector<F>(p.forms.begin(), p.forms.begin() + std::ptrdiff_t(p.ntaps));
+    };
+    EXPECT_EQ(forms(step_shape(step_record<float>(s, false, false))),
+              (std::vector<F>{F::Add, F::Subtract, F::Multiply}));
+    EXPECT_EQ(forms(step_shape(step_record<double>(s, false, false))),
+              (std::vector<F>{F::Multiply, F::Subtract, F::Multiply}));
+    EXPECT_EQ(forms(step_shape(step_record<float>(s, true, false))),
+              (std::vector<F>{F::Subtract, F::Add, F::Multiply}));
+    EXPECT_EQ(forms(step_shape(step_record<float>(s, true, true))),
+              (std::vector<F>{F::Multiply, F::Add, F::Subtract}));
+    const auto e = step_record<double>(s, true, true);
+    EXPECT_EQ(e.range.kind, StepKind::Predict);
+    EXPECT_EQ((std::vector<int>(e.offsets.begin(), e.offsets.begin() + 3)), (std::vector<int>{-2, 0, 1}));
+    EXPECT_EQ((std::vector<double>(e.coeffs.begin(), e.coeffs.begin() + 3)),
+              (std::vector<double>{-0.3, 1.0, -(1.0 + 0x1p-40)}));
 }
 
 // ---------------------------------------------------------------------------
