@@ -310,7 +310,7 @@ inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps]
     constexpr int C = components_v<T>;
     for (std::uint64_t i = i0; i < i1; ++i) {
         const std::int64_t j[] = {std::int64_t(i) + o[K]...};
-        const bool in[] = {(j[K] >= 0 && std::uint64_t(j[K]) < n_u)...};
+        const bool in[] = {(std::uint64_t(j[K]) < n_u)...};  // a negative index wraps past n_u
         ExtensionSource src[P.ntaps];
         ((src[K] = in[K] || !Extend ? ExtensionSource{ExtensionSource::Drop, 0} : outer_source(bc, n_u, j[K])), ...);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -353,7 +353,7 @@ inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>
         const PartList<R> parts = edge_parts<R>(bc, n_u, m);
         if (parts.empty()) continue;
         const std::int64_t i[] = {m + e.offsets[K]...};
-        const bool in[] = {(i[K] >= 0 && std::uint64_t(i[K]) < n_t)...};
+        const bool in[] = {(std::uint64_t(i[K]) < n_t)...};  // a negative index wraps past n_t
         if (!(in[K] || ...)) continue;
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             R v[C] = {};
