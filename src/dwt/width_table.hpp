@@ -25,26 +25,24 @@ template <class T>
 inline std::array<void (*)(WidthTable<T>&), DWT_KERNEL_PARTS> WIDTH_PARTS{};
 
 // The table of all widths: every group's, and for a complex type the runs of
-// rows of its real type's.
-template <class T>
-WidthTable<T> make_width_table() {
-    WidthTable<T> table{};
-    for (const auto fill : WIDTH_PARTS<T>)
-        if (fill != nullptr) fill(table);
-    if constexpr (!std::is_same_v<T, real_t<T>>) {
-        const WidthTable<real_t<T>>& real = width_kernels<real_t<T>>();
-        for (std::size_t i = 0; i < WIDTH_COUNT; ++i)
-            for (std::size_t b = 0; b < 2; ++b) {
-                table[i].body[b].rows = real[i].body[b].rows;
-                table[i].body[b].wide = real[i].body[b].wide;
-            }
-    }
-    return table;
-}
-
+// rows of its real type's; filled in place once, as dwt_tables.
 template <class T>
 const WidthTable<T>& width_kernels() {
-    static const WidthTable<T> table = make_width_table<T>();
+    static WidthTable<T> table;
+    static const bool filled = [] {
+        for (const auto fill : WIDTH_PARTS<T>)
+            if (fill != nullptr) fill(table);
+        if constexpr (!std::is_same_v<T, real_t<T>>) {
+            const WidthTable<real_t<T>>& real = width_kernels<real_t<T>>();
+            for (std::size_t i = 0; i < WIDTH_COUNT; ++i)
+                for (std::size_t b = 0; b < 2; ++b) {
+                    table[i].body[b].rows = real[i].body[b].rows;
+                    table[i].body[b].wide = real[i].body[b].wide;
+                }
+        }
+        return true;
+    }();
+    static_cast<void>(filled);
     return table;
 }
 
