@@ -422,7 +422,6 @@ public:
                         const X tap = a * rows::load<X>(sr + g * L) + b * rows::load<X>(dr + g * L);
                         acc[g] = acc[g] + (plain ? tap : c * tap);
                     }
-                    vec::in_register(acc);
                 }
                 for (std::size_t g = 0; g < G; ++g) rows::put<S>(xj + q + g * L, acc[g]);
             });
