@@ -6,24 +6,42 @@
 
 #include "lib.hpp"
 #include "lwt.hpp"
+#include "units.hpp"
 
 namespace vorl::lwt {
 
 template <class T>
 struct LwtDispatch {
-    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_forward;
-    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_inverse;
-    std::array<LiftingFn<T>, WAVELET_COUNT> forward;
-    std::array<LiftingFn<T>, WAVELET_COUNT> inverse;
+    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_forward{};
+    std::array<LiftingFn<T>, WAVELET_COUNT> adjoint_inverse{};
+    std::array<LiftingFn<T>, WAVELET_COUNT> forward{};
+    std::array<LiftingFn<T>, WAVELET_COUNT> inverse{};
     // The block forms, in Direction order (forward, inverse, adjoint_forward,
     // adjoint_inverse).
-    std::array<std::array<LiftingBlockFn<T>, WAVELET_COUNT>, 4> block;
+    std::array<std::array<LiftingBlock<T>, WAVELET_COUNT>, 4> block{};
     // The four operations without their scaling, in Direction order.
-    std::array<std::array<UnscaledOp<T>, WAVELET_COUNT>, 4> steps;
+    std::array<std::array<UnscaledOp<T>, WAVELET_COUNT>, 4> steps{};
 };
 
-// Defined for float, double, std::complex<float>, std::complex<double>.
+// The fillers of each wavelet family's entries, one unit each
+// (lwt/tables.cpp.in), which sets its filler here as the module loads (as
+// the convolution tables' DWT_FAMILIES); one missing from the build leaves
+// its wavelets' entries empty.
 template <class T>
-const LwtDispatch<T>& lwt_dispatch();
+inline std::array<void (*)(LwtDispatch<T>&), WAVELET_FAMILY_COUNT> LWT_FAMILIES{};
+
+// The table of T, filled in place on first use from every family's entries.
+// Used for float, double, std::complex<float> and std::complex<double>.
+template <class T>
+const LwtDispatch<T>& lwt_dispatch() {
+    static LwtDispatch<T> table;
+    static const bool filled = [] {
+        for (const auto fill : LWT_FAMILIES<T>)
+            if (fill != nullptr) fill(table);
+        return true;
+    }();
+    static_cast<void>(filled);
+    return table;
+}
 
 }  // namespace vorl::lwt

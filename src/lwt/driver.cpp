@@ -21,9 +21,9 @@ struct LiftingPass {
     static constexpr BlockRule block_rule = BlockRule::Lifting;
 
     LiftingFn<T> op;
-    LiftingBlockFn<T> block;  // null: every lane on its own
+    LiftingBlock<T> block;  // empty: every lane on its own
     const BoundaryCondition& bc;
-    // The operation without its scaling (null functions: none), which a lane
+    // The operation without its scaling (an empty form: none), which a lane
     // or a block then takes as its bands move: an analysis scales as it
     // stores the bands, a synthesis as it reads them, each where the
     // operation itself would.
@@ -44,7 +44,7 @@ struct LiftingPass {
     // along a strided axis, moved row by row.
     template <class L, std::size_t N>
     bool as_block(const LaneChunk<L, N>& lanes) const {
-        return block != nullptr && moves_as_rows(lanes);
+        return block && moves_as_rows(lanes);
     }
 
     static std::span<T> band(const ScratchSet<T>& scratch, std::size_t which, std::size_t k, std::uint64_t len) {
@@ -62,7 +62,7 @@ struct LiftingPass {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
             gather_rows<2>(src, 0, n, std::array{evens, odds});
-            if (steps.block != nullptr && !steps.scales_first) {
+            if (steps.block && !steps.scales_first) {
                 steps.block(evens, ne, odds, no, dst.width, bc);
                 scatter_rows<1>(std::array<const T*, 1>{evens}, dst, 0, ne, steps.evens);
                 scatter_rows<1>(std::array<const T*, 1>{odds}, dst, ne, no, steps.odds);
@@ -90,7 +90,7 @@ struct LiftingPass {
         if (as_block(lead) && as_block(trail) && as_block(dst)) {
             T* evens = scratch[0].data();
             T* odds = scratch[1].data();
-            if (steps.block != nullptr && steps.scales_first) {
+            if (steps.block && steps.scales_first) {
                 gather_rows<1>(lead, 0, ne, std::array{evens}, steps.evens);
                 gather_rows<1>(trail, trail.len - no, no, std::array{odds}, steps.odds);
                 steps.block(evens, ne, odds, no, dst.width, bc);
@@ -113,8 +113,8 @@ private:
     template <class S>
     void analysis_lane(std::span<T> evens, std::span<T> odds, const Lane<S>& src, const Lane<T>& dst) const {
         slice_deinterleave(src, evens, odds);
-        if (steps.lane != nullptr && !steps.scales_first) {
-            steps.lane(evens, odds, bc);
+        if (steps.block && !steps.scales_first) {
+            steps.block(evens.data(), evens.size(), odds.data(), odds.size(), 1, bc);
             slice_stack<T>(evens, odds, dst, BandFactors<T>{steps.evens, steps.odds});
             return;
         }
@@ -125,9 +125,9 @@ private:
     template <class L, class H>
     void synthesis_lane(std::span<T> evens, std::span<T> odds, const Lane<L>& lead, const Lane<H>& trail,
                         const Lane<T>& lane) const {
-        if (steps.lane != nullptr && steps.scales_first) {
+        if (steps.block && steps.scales_first) {
             slice_unstack(lead, trail, evens, odds, BandFactors<T>{steps.evens, steps.odds});
-            steps.lane(evens, odds, bc);
+            steps.block(evens.data(), evens.size(), odds.data(), odds.size(), 1, bc);
         } else {
             slice_unstack(lead, trail, evens, odds);
             op(evens, odds, bc);

@@ -22,11 +22,11 @@ struct WaveletTransform {
     std::uint64_t filter_width;
     BoundaryCondition bc;
     // The block forms of the four operations in Direction order (forward,
-    // inverse, adjoint_forward, adjoint_inverse); a null entry makes the
+    // inverse, adjoint_forward, adjoint_inverse); an empty form makes the
     // passes transform lanes one by one.
-    std::array<LiftingBlockFn<T>, 4> block{};
+    std::array<LiftingBlock<T>, 4> block{};
     // The four operations without their scaling, in Direction order; the
-    // passes then scale the bands as they move them. Null entries: the
+    // passes then scale the bands as they move them. Empty forms: the
     // passes run the whole operations above.
     std::array<UnscaledOp<T>, 4> steps{};
 };

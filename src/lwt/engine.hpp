@@ -1,5 +1,5 @@
 // The lifting engine: all four operations of any lifting scheme, run by one
-// generic step runner from the scheme's constant table.
+// generic step runner from the scheme's plans (lwt/plan.hpp).
 //
 // A step writes one band (the target) from the other (the source). Its target
 // indices fall into three consecutive ranges: a low boundary pass, the interior
@@ -25,10 +25,7 @@
 // additions or subtractions (`StepShape`). Everything else of a step comes in
 // at run time as a `StepRecord`: the band it writes, its offsets, its
 // coefficients in the working precision, and whether its direction negates
-// and transposes it. The instantiating unit builds the records of each scheme
-// and direction when it compiles, with the runner of each step's shape beside
-// its record (`step_calls`), so that a direction is a short loop over its
-// steps and a scheme adds data, not code.
+// and transposes it.
 #pragma once
 
 #include <algorithm>
@@ -45,9 +42,11 @@
 #include "error.hpp"
 #include "lanes_avx2.hpp"
 #include "lwt.hpp"
+#include "lwt/plan.hpp"
 #include "lwt/scheme.hpp"
 #include "real.hpp"
 #include "simd.hpp"
+#include "units.hpp"
 
 namespace vorl::lwt {
 
@@ -59,28 +58,6 @@ struct InteriorRange {
     friend constexpr bool operator==(const InteriorRange&, const InteriorRange&) = default;
 };
 
-// A step reaches forward when some tap reads a sample that follows its target
-// in the interleaved lane.
-constexpr bool reaches_forward(StepKind kind, int o_max) {
-    return kind == StepKind::Predict ? o_max >= 1 : o_max >= 0;
-}
-
-// The part of a step's ranges that the band lengths do not change: the
-// targets before `lo` read before the band's start; the interior ends
-// `less` before the odds length (`forward`: the step reaches forward) or
-// else before the target band's length.
-struct RangeRule {
-    StepKind kind;
-    bool forward;
-    int lo;
-    int less;
-};
-
-constexpr RangeRule range_rule(StepKind kind, int o_min, int o_max) {
-    const int lo = o_min < 0 ? -o_min : 0;
-    const bool forward = reaches_forward(kind, o_max);
-    return {kind, forward, lo, forward ? o_max + 1 + lo : lo};
-}
 
 constexpr InteriorRange interior_range(const RangeRule& g, std::uint64_t n_s, std::uint64_t n_d) {
     const std::uint64_t n_t = g.kind == StepKind::Predict ? n_d : n_s;
@@ -98,23 +75,6 @@ constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std:
     return interior_range(range_rule(kind, o_min, o_max), n_s, n_d);
 }
 
-// The directions of a scheme (Direction), each given by whether its steps are negated
-// and/or transposed. The rest follows: the inverse and the adjoint of the
-// forward run the steps in reverse order and scale before them, the other two
-// run them in stored order and scale after them; the directions that negate
-// exchange the two scale factors.
-struct DirectionRule {
-    bool negate;
-    bool transpose;
-    constexpr bool reversed() const { return negate != transpose; }
-};
-
-inline constexpr DirectionRule DIRECTION_RULES[] = {
-    {false, false},  // Forward
-    {true, false},   // Inverse
-    {false, true},   // AdjointForward
-    {true, true},    // AdjointInverse
-};
 
 namespace engine_detail {
 
@@ -140,66 +100,6 @@ struct LaneOfBlock {
     T& operator[](std::int64_t i) const { return p[i * lanes]; }
 };
 
-// The step as evaluated: its kind is that of the band it writes and its taps
-// are listed in evaluation order. Negation flips every coefficient;
-// transposition exchanges the bands, negates the offsets and reverses the
-// order (increasing transposed offset).
-constexpr LiftingStep evaluated_step(const LiftingStep& s, bool negate, bool transpose) {
-    LiftingStep e{s.kind, s.ntaps, {}};
-    if (transpose) e.kind = s.kind == StepKind::Predict ? StepKind::Update : StepKind::Predict;
-    for (std::size_t k = 0; k < s.ntaps; ++k) {
-        const Tap& t = transpose ? s.taps[s.ntaps - 1 - k] : s.taps[k];
-        e.taps[k] = {transpose ? -t.offset : t.offset, negate ? -t.coeff : t.coeff};
-    }
-    return e;
-}
-
-// An evaluated step in component type R, as the runner takes it at run time.
-// The stored step of a transposed one, whose taps its edge terms sum, is
-// recovered exactly: offset -offsets[k] and coefficient coeffs[k] negated when
-// the direction negates (rounding to R commutes with negation).
-template <class R>
-struct StepRecord {
-    RangeRule range;  // its kind is the band the step writes
-    bool negate;      // the direction negates: edge terms subtract
-    bool transpose;   // out-of-band taps are skipped and folded back as edge terms
-    std::uint8_t ntaps;
-    std::array<int, MAX_TAPS> offsets;  // increasing
-    std::array<R, MAX_TAPS> coeffs;
-    constexpr int min_offset() const { return offsets[0]; }
-    constexpr int max_offset() const { return offsets[ntaps - 1]; }
-};
-
-template <class R>
-constexpr StepRecord<R> step_record(const LiftingStep& s, bool negate, bool transpose) {
-    const LiftingStep e = evaluated_step(s, negate, transpose);
-    StepRecord<R> r{range_rule(e.kind, e.min_offset(), e.max_offset()), negate, transpose,
-                    static_cast<std::uint8_t>(e.ntaps), {}, {}};
-    for (std::size_t k = 0; k < e.ntaps; ++k) {
-        r.offsets[k] = e.taps[k].offset;
-        r.coeffs[k] = static_cast<R>(e.taps[k].coeff);
-    }
-    return r;
-}
-
-// How an inner loop applies a tap: a product and a sum, or for an evaluated
-// coefficient of exactly +1 or -1 a plain addition or subtraction.
-enum class TapForm : unsigned char { Multiply, Add, Subtract };
-
-// What the runner is compiled for: the number of taps and the form of each,
-// in evaluation order.
-struct StepShape {
-    std::size_t ntaps;
-    std::array<TapForm, MAX_TAPS> forms;
-};
-
-template <class R>
-constexpr StepShape step_shape(const StepRecord<R>& e) {
-    StepShape p{e.ntaps, {}};
-    for (std::size_t k = 0; k < e.ntaps; ++k)
-        p.forms[k] = e.coeffs[k] == R(1) ? TapForm::Add : e.coeffs[k] == R(-1) ? TapForm::Subtract : TapForm::Multiply;
-    return p;
-}
 
 template <std::size_t N, class F>
 inline void static_for(F&& f) {
@@ -414,17 +314,6 @@ inline __attribute__((always_inline)) void interior(Body body, const StepRecord<
     }
 }
 
-// The bands a direction runs its steps on: evens n_s rows and odds n_d rows
-// of `lanes` samples each, and the boundary rule.
-template <class T>
-struct StepBands {
-    T* s;
-    std::uint64_t n_s;
-    T* d;
-    std::uint64_t n_d;
-    std::size_t lanes;
-    BoundaryCondition bc;
-};
 
 // One step on a block of `lanes` lanes (std::size_t, or the constant 1 of a
 // single lane), of shape P, through body B (a constant, or given at run
@@ -492,49 +381,6 @@ void run_step(const StepRecord<real_t<T>>& e, const StepBands<T>& x) {
     else run_step_on<T, P, false>(e, x, std::integral_constant<std::size_t, 1>{}, std::integral_constant<Body, B>{});
 }
 
-// A step of a direction: its record and the runner of its shape in each body.
-template <class T>
-struct StepCall {
-    using Run = void (*)(const StepRecord<real_t<T>>&, const StepBands<T>&);
-    std::array<Run, 2> run;  // by Body
-    const StepRecord<real_t<T>>* step;
-};
-
-// A direction of a scheme for element type T: its steps in the order it runs
-// them, the factors it scales the evens and the odds by, and whether it
-// scales before its steps (else after them).
-template <class T>
-struct DirectionPlan {
-    const StepCall<T>* calls;
-    std::size_t nsteps;
-    real_t<T> evens;
-    real_t<T> odds;
-    bool scales_first;
-};
-
-// The evaluated steps of direction D of scheme W in component type R, in the
-// order the direction runs them.
-template <class W, class R, Direction D>
-inline constexpr auto step_records = [] {
-    constexpr auto& steps = LiftingScheme<W>::steps;
-    constexpr DirectionRule rule = DIRECTION_RULES[static_cast<int>(D)];
-    constexpr std::size_t n = steps.size();
-    std::array<StepRecord<R>, n> out{};
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = step_record<R>(steps[rule.reversed() ? n - 1 - k : k], rule.negate, rule.transpose);
-    return out;
-}();
-
-// The same steps with their runners for element type T.
-template <class W, class T, Direction D>
-inline constexpr auto step_calls = []<std::size_t... K>(std::index_sequence<K...>) {
-    constexpr auto& records = step_records<W, real_t<T>, D>;
-    return std::array<StepCall<T>, sizeof...(K)>{
-        StepCall<T>{{&run_step<T, Body::Portable, step_shape(records[K])>,
-                     &run_step<T, Body::Avx2, step_shape(records[K])>},
-                    &records[K]}...};
-}(std::make_index_sequence<LiftingScheme<W>::steps.size()>{});
-
 // p[m] = p[m] * k for m < n, whole vectors in body B and the rest one by one.
 template <Body B, class R>
 inline void scale(R* p, std::size_t n, R k) {
@@ -567,121 +413,32 @@ template <class T, Body B>
     if (!p.scales_first) scale_bands();
 }
 
-// The same through the body of the process SIMD level, on a block or on one
-// lane.
-template <class T>
-[[gnu::noinline]] void run_steps_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
-                                     std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
-    with_body([&]<Body B>() { run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
-}
-template <class T>
-[[gnu::noinline]] void run_block_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
-                                     std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
-    with_body([&]<Body B>() { run_block<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
-}
-template <class T>
-[[gnu::noinline]] void lane_steps_any(const DirectionPlan<T>& p, std::span<T> s, std::span<T> d,
-                                      const BoundaryCondition& bc) {
-    with_body([&]<Body B>() { run_steps<T, B>(p, s.data(), s.size(), d.data(), d.size(), 1, bc); });
-}
-template <class T>
-[[gnu::noinline]] void lane_any(const DirectionPlan<T>& p, std::span<T> s, std::span<T> d,
-                                const BoundaryCondition& bc) {
-    with_body([&]<Body B>() { run_block<T, B>(p, s.data(), s.size(), d.data(), d.size(), 1, bc); });
-}
-
 }  // namespace engine_detail
 
-// The four lifting operations of wavelet W for element type T, on one lane
-// (two spans) or on a block of lanes (position-major bands, see above). The
-// plain operations read the process SIMD level and run the matching body;
-// the `*_body<B>` and `block<D, B>` forms run one body directly. Each is a
-// thin forward to the generic runner with the scheme's plan of its direction.
-template <class W, class T>
-    requires HasLiftingScheme<W>
-struct Engine {
-    using R = real_t<T>;
-    using Scheme = LiftingScheme<W>;
-    static_assert(scheme_is_well_formed<W>(), "malformed lifting scheme table");
-    static constexpr std::size_t NSTEPS = Scheme::steps.size();
-    static_assert(NSTEPS >= 1);
-    static constexpr R K_s = static_cast<R>(Scheme::scale.K_s);
-    static constexpr R K_d = static_cast<R>(Scheme::scale.K_d);
+template <class T>
+void PlanRuns<T>::whole(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
+                        std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
+    with_body(body, [&]<Body B>() { engine_detail::run_block<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
+template <class T>
+void PlanRuns<T>::steps(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
+                        std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
+    with_body(body, [&]<Body B>() { engine_detail::run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
+template <class T>
+void PlanRuns<T>::whole_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,
+                            std::size_t lanes, const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { engine_detail::run_block<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
+template <class T>
+void PlanRuns<T>::steps_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,
+                            std::size_t lanes, const BoundaryCondition& bc) {
+    with_body([&]<Body B>() { engine_detail::run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
+}
 
-    // Direction D: its steps, and its scaling, which scales the evens by K_s
-    // and the odds by K_d, exchanged when it negates.
-    template <Direction D>
-    static constexpr engine_detail::DirectionPlan<T> plan{
-        engine_detail::step_calls<W, T, D>.data(), NSTEPS, DIRECTION_RULES[static_cast<int>(D)].negate ? K_d : K_s,
-        DIRECTION_RULES[static_cast<int>(D)].negate ? K_s : K_d, DIRECTION_RULES[static_cast<int>(D)].reversed()};
-
-    // Direction D through body B on `lanes` lanes: evens holds n_s rows,
-    // odds n_d rows, of `lanes` samples each.
-    template <Direction D, Body B>
-    static void block(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
-                      const BoundaryCondition& bc) {
-        engine_detail::run_block<T, B>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
-    }
-
-    // The steps of direction D through body B, in its order, without the
-    // scaling (which a caller moving the bands anyway can apply as it moves
-    // them: the same multiplications, so the same bits).
-    template <Direction D, Body B>
-    static void steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
-                      const BoundaryCondition& bc) {
-        engine_detail::run_steps<T, B>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
-    }
-
-    // Direction D on one lane without its scaling; its table entry: that, the
-    // factors it scales the evens and the odds by, whether it scales before
-    // its steps, and the steps on a block.
-    template <Direction D>
-    static void lane_steps(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::lane_steps_any<T>(plan<D>, s, d, bc);
-    }
-    template <Direction D>
-    static constexpr UnscaledOp<T> unscaled_op() {
-        return {&lane_steps<D>, plan<D>.evens, plan<D>.odds, plan<D>.scales_first, &block_steps<D>};
-    }
-    // The same steps on a block through the body of the process SIMD level.
-    template <Direction D>
-    static void block_steps(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
-                            const BoundaryCondition& bc) {
-        engine_detail::run_steps_any<T>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
-    }
-
-    // Direction D on a block through the body of the process SIMD level.
-    template <Direction D>
-    static void block_op(T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d, std::size_t lanes,
-                         const BoundaryCondition& bc) {
-        engine_detail::run_block_any<T>(plan<D>, evens, n_s, odds, n_d, lanes, bc);
-    }
-
-    template <Direction D, Body B>
-    static void lane(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::run_block<T, B>(plan<D>, s.data(), s.size(), d.data(), d.size(), 1, bc);
-    }
-    template <Body B>
-    static void forward_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::Forward, B>(s, d, bc); }
-    template <Body B>
-    static void inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::Inverse, B>(s, d, bc); }
-    template <Body B>
-    static void adjoint_forward_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointForward, B>(s, d, bc); }
-    template <Body B>
-    static void adjoint_inverse_body(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) { lane<Direction::AdjointInverse, B>(s, d, bc); }
-
-    static void forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::lane_any<T>(plan<Direction::Forward>, s, d, bc);
-    }
-    static void inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::lane_any<T>(plan<Direction::Inverse>, s, d, bc);
-    }
-    static void adjoint_forward(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::lane_any<T>(plan<Direction::AdjointForward>, s, d, bc);
-    }
-    static void adjoint_inverse(std::span<T> s, std::span<T> d, const BoundaryCondition& bc) {
-        engine_detail::lane_any<T>(plan<Direction::AdjointInverse>, s, d, bc);
-    }
-};
+// Compiled once per element type, in the units of the runners.
+#define VORL_PLAN_RUNS(name, type) extern template struct PlanRuns<type>;
+VORL_ELEMENT_TYPES(VORL_PLAN_RUNS)
+#undef VORL_PLAN_RUNS
 
 }  // namespace vorl::lwt

@@ -81,7 +81,12 @@ TEST(LwtDispatch, EveryWaveletHasItsEngine) {
         for (std::size_t k = 0; k < WAVELET_COUNT; ++k) {
             EXPECT_TRUE(t.forward[k] && t.inverse[k] && t.adjoint_forward[k] && t.adjoint_inverse[k])
                 << WAVELET_NAMES[k];
-            for (std::size_t d = 0; d < 4; ++d) EXPECT_TRUE(t.block[d][k]) << WAVELET_NAMES[k];
+            for (std::size_t d = 0; d < 4; ++d) {
+                EXPECT_TRUE(t.block[d][k] && t.block[d][k].plan != nullptr) << WAVELET_NAMES[k] << " " << d;
+                // The steps without the scaling run the same plan.
+                EXPECT_TRUE(t.steps[d][k].block && t.steps[d][k].block.plan == t.block[d][k].plan)
+                    << WAVELET_NAMES[k] << " " << d;
+            }
         }
         EXPECT_EQ(t.forward[index_of(Wavelet::CDF5_3)], (&Engine<CDF5_3, T>::forward));
         EXPECT_EQ(t.adjoint_inverse[index_of(Wavelet::Bior2_2)], (&Engine<Bior2_2, T>::adjoint_inverse));
