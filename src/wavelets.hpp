@@ -31,16 +31,4 @@ constexpr std::array<Entry, WAVELET_COUNT> per_wavelet_table(Make make) {
     }(std::make_index_sequence<WAVELET_COUNT>{});
 }
 
-// Sets table[k] = make.template operator()<W_k>() for the wavelets k with
-// In[k], and instantiates make for those only: a table built in parts, each
-// compiled in a unit of its own.
-template <std::array<bool, WAVELET_COUNT> In, class Entry, class Make>
-void fill_per_wavelet(std::array<Entry, WAVELET_COUNT>& table, Make make) {
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-        ([&] {
-            if constexpr (In[K]) table[K] = make.template operator()<std::tuple_element_t<K, WaveletTypes>>();
-        }(), ...);
-    }(std::make_index_sequence<WAVELET_COUNT>{});
-}
-
 }  // namespace vorl

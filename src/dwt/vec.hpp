@@ -217,6 +217,12 @@ VORL_VEC_INLINE void analysis_run(const C* lo, const C* hi, const T* w, T* s, T*
     }
 }
 
+// The one-lane runs of the AVX2 body (below).
+template <std::size_t N, class T, class C>
+VORL_AVX2_FN VORL_NOINLINE void analysis_run_avx2(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count);
+template <std::size_t N, class T, class C>
+VORL_AVX512_FN void analysis_run_avx512(const C* lo, const C* hi, const T* w, T* s, T* d, std::size_t count);
+
 // Pairs a lane's interior may split into a buffer of the lanes form below
 // (4 KiB of samples per buffer, four buffers).
 template <class T>
@@ -278,17 +284,22 @@ VORL_VEC_INLINE void analysis_lanes_run(const C* lo, const C* hi, const T* const
         const T* o = od[k % 2];
         T* sk = s[k] + at;
         T* dk = d[k] + at;
-        auto sums = [&]<TapMask S>() __attribute__((always_inline)) {
-            std::size_t i = 0;
-            for (; i + 2 * P <= count; i += 2 * P) analysis_step<B, N, 2, S>(vlo, vhi, e, o, i, sk, dk);
-            while (i < count) {
-                const std::size_t j = std::min(i, count - P);
-                analysis_step<B, N, 1, S>(vlo, vhi, e, o, j, sk, dk);
-                i = j + P;
+        if constexpr (sparse)
+            if (!lane_finite[k % 2]) {
+                // A zero tap's product with a sample that is not finite is
+                // not zero: the lane takes every tap, in its one-lane run,
+                // whose sums these are.
+                if constexpr (B == 64) analysis_run_avx512<N>(lo, hi, w[k] + w_at, sk, dk, count);
+                else analysis_run_avx2<N>(lo, hi, w[k] + w_at, sk, dk, count);
+                continue;
             }
-        };
-        if (!sparse || lane_finite[k % 2]) sums.template operator()<M>();
-        else sums.template operator()<ALL_TAPS<N>>();
+        std::size_t i = 0;
+        for (; i + 2 * P <= count; i += 2 * P) analysis_step<B, N, 2, M>(vlo, vhi, e, o, i, sk, dk);
+        while (i < count) {
+            const std::size_t j = std::min(i, count - P);
+            analysis_step<B, N, 1, M>(vlo, vhi, e, o, j, sk, dk);
+            i = j + P;
+        }
     }
 }
 
