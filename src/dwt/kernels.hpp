@@ -104,6 +104,147 @@ inline T synthesis_sum(const C* lo, const C* hi, const T* s, const T* d) {
     return acc;
 }
 
+// The same with H and K0 given at run time.
+template <class C, class T>
+inline T synthesis_sum(const C* lo, const C* hi, std::size_t k0, std::size_t h, const T* s, const T* d) {
+    T acc{};
+    for (std::size_t r = 0; r < h; ++r) acc = add(acc, add(mul(lo[k0 - 2 * r], s[r]), mul(hi[k0 - 2 * r], d[r])));
+    return acc;
+}
+
+// The edges of the kernels below, for a filter of any width N (each sum a
+// chain of dependent additions, no faster for a width known when it
+// compiles): one function per element type for all widths.
+
+// Edge outputs [first, last) of dwt_forward.
+template <class T>
+VORL_NOINLINE void forward_edges(const real_t<T>* lo, const real_t<T>* hi, std::size_t N, const T* xp, std::size_t n,
+                                 const EdgeSources* sources, BoundaryCondition ext, T* s, T* d, std::size_t first,
+                                 std::size_t last) {
+    if (first >= last) return;
+    const std::size_t p = (N / 2) % 2;
+    const auto nn = static_cast<std::int64_t>(n);
+    // The outputs read the samples j in [j_lo, j_hi]: gathered once into a
+    // window, each missing extension sample as +0.0. A +0.0 sample adds a
+    // zero product, which leaves a sum that started at +0.0 unchanged to the
+    // bit (such a sum is never -0.0), exactly as skipping the tap does.
+    const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
+    const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
+    T window[4 * MAX_FILTER_WIDTH];
+    if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
+        VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
+    for (std::int64_t j = j_lo; j <= j_hi; ++j) {
+        T v{};
+        if (j >= 0 && j < nn) {
+            v = xp[j];
+        } else if (sources != nullptr) {
+            const ExtensionSource& src = j < 0 ? sources->left[static_cast<std::size_t>(-1 - j)]
+                                               : sources->right[static_cast<std::size_t>(j - nn)];
+            if (!extended_sample(ext, xp, n, j, src, v)) v = T{};
+        }
+        window[j - j_lo] = v;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const T* w = window + 2 * (i - first);
+        T as{}, ad{};
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            as = add(as, mul(lo[k], w[t]));
+            ad = add(ad, mul(hi[k], w[t]));
+        }
+        s[i] = as;
+        d[i] = ad;
+    }
+}
+
+// An edge's samples of dwt_adjoint_forward, each continued from its value by
+// its terms in order.
+template <class T>
+VORL_NOINLINE void adjoint_edge_rows(const real_t<T>* lo, const real_t<T>* hi,
+                                     std::span<const typename AdjointEdges<real_t<T>>::Row> rows,
+                                     const AdjointEdges<real_t<T>>& edges, const T* s, const T* d, T* xp) {
+    using C = real_t<T>;
+    for (const auto& row : rows) {
+        T acc = xp[row.index];
+        for (std::uint32_t q = row.first; q < row.last; ++q) {
+            const auto& term = edges.terms[q];
+            const T tap = add(mul(lo[term.k], s[term.i]), mul(hi[term.k], d[term.i]));
+            acc = add(acc, term.kind == Part<C>::Index ? tap : mul(term.coefficient, tap));
+        }
+        xp[row.index] = acc;
+    }
+}
+
+// The samples [reach.first, reach.last) of dwt_adjoint_forward outside the
+// vectorised run [v0, v1), each continued by its interior terms in
+// increasing band index.
+template <class T>
+VORL_NOINLINE void adjoint_partial_rows(const real_t<T>* lo, const real_t<T>* hi, const InteriorReach& reach,
+                                        std::int64_t v0, std::int64_t v1, const T* s, const T* d, T* xp) {
+    for (std::int64_t j = reach.first; j < reach.last; ++j) {
+        if (j >= v0 && j < v1) {  // the vectorised run: skip it whole
+            j = v1 - 1;
+            continue;
+        }
+        const BandRange r = reach.of(j);
+        T acc = xp[j];
+        for (std::int64_t i = r.lo; i <= r.hi; ++i) {
+            const auto k = static_cast<std::size_t>(2 * i + reach.p - j);
+            acc = add(acc, add(mul(lo[k], s[i]), mul(hi[k], d[i])));
+        }
+        xp[j] = acc;
+    }
+}
+
+// Edge outputs [i0, i1) of dwt_per_forward, of period `period`.
+template <class T>
+VORL_NOINLINE void per_forward_edges(const real_t<T>* lo, const real_t<T>* hi, std::size_t N, const T* xp,
+                                     std::int64_t period, T* s, T* d, std::size_t i0, std::size_t i1) {
+    const auto h = static_cast<std::int64_t>(N / 2);
+    for (std::size_t i = i0; i < i1; ++i) {
+        T as{}, ad{};
+        const std::int64_t j0 = static_cast<std::int64_t>(2 * i) - h + 1;
+        for (std::size_t t = 0; t < N; ++t) {
+            const std::size_t k = N - 1 - t;
+            const T v = xp[boundary_detail::periodic_index(j0 + static_cast<std::int64_t>(t), period)];
+            as = add(as, mul(lo[k], v));
+            ad = add(ad, mul(hi[k], v));
+        }
+        s[i] = as;
+        d[i] = ad;
+    }
+}
+
+// Edge outputs t0 .. t1 - 1 of dwt_per_inverse for bands of mm samples: the
+// band samples they read, wrapped, are copied in order into a window, from
+// which each is the same sum as an interior output. Their first indices
+// grow by one every two outputs, and an edge has fewer than N outputs, so
+// the window holds N samples.
+template <class T>
+VORL_NOINLINE void per_inverse_edges(const real_t<T>* lo, const real_t<T>* hi, std::size_t N, const T* sp,
+                                     const T* dp, std::int64_t mm, T* x, std::int64_t t0, std::int64_t t1) {
+    if (t0 >= t1) return;
+    const auto h = static_cast<std::int64_t>(N / 2);
+    const std::int64_t q = h - 1;
+    // The first band index of x[t]'s taps (that of its largest tap, N - 1 or
+    // N - 2 by the parity of t + q), before the wrap.
+    auto first_index = [&](std::int64_t t) {
+        const std::int64_t k0 = (t + q) % 2 == 1 ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
+        return (t + q - k0) / 2;  // exact: t + q - k0 is even
+    };
+    const std::int64_t b = first_index(t0), e = first_index(t1 - 1) + h;
+    T ws[MAX_FILTER_WIDTH], wd[MAX_FILTER_WIDTH];
+    for (std::int64_t i = b; i < e; ++i) {
+        const std::int64_t j = boundary_detail::periodic_index(i, mm);
+        ws[i - b] = sp[j];
+        wd[i - b] = dp[j];
+    }
+    for (std::int64_t t = t0; t < t1; ++t) {
+        const std::int64_t at = first_index(t) - b;
+        x[t] = synthesis_sum(lo, hi, (t + q) % 2 == 1 ? N - 1 : N - 2, N / 2, ws + at, wd + at);
+    }
+}
+
 }  // namespace kernel_detail
 
 // ---------------------------------------------------------------------------
@@ -134,50 +275,14 @@ void dwt_forward(std::span<const double, N> lowpass, std::span<const double, N> 
     const std::size_t m = s.size();
     const auto [left, right] = interior_span(N, n);
     const T* xp = x.data();
-    const auto nn = static_cast<std::int64_t>(n);
 
+    // Only the edges consult the extension.
     const EdgeSources* sources = nullptr;
     if (ext != BoundaryCondition::Zero && n > 0) sources = &edge_sources(N, n, ext);
-    // The edge outputs [first, last) read the samples j in [j_lo, j_hi]:
-    // gathered once into a window, each missing extension sample as +0.0.
-    // A +0.0 sample adds a zero product, which leaves a sum that started at
-    // +0.0 unchanged to the bit (such a sum is never -0.0), exactly as
-    // skipping the tap does.
-    auto edges = [&](std::size_t first, std::size_t last) {
-        if (first >= last) return;
-        const std::int64_t j_lo = static_cast<std::int64_t>(2 * first + p) - static_cast<std::int64_t>(N - 1);
-        const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
-        T window[4 * N];
-        if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
-            VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
-        for (std::int64_t j = j_lo; j <= j_hi; ++j) {
-            T v{};
-            if (j >= 0 && j < nn) {
-                v = xp[j];
-            } else if (sources != nullptr) {
-                const ExtensionSource& src = j < 0 ? sources->left[static_cast<std::size_t>(-1 - j)]
-                                                   : sources->right[static_cast<std::size_t>(j - nn)];
-                if (!extended_sample(ext, xp, n, j, src, v)) v = T{};
-            }
-            window[j - j_lo] = v;
-        }
-        for (std::size_t i = first; i < last; ++i) {
-            const T* w = window + 2 * (i - first);
-            T as{}, ad{};
-            for (std::size_t t = 0; t < N; ++t) {
-                const std::size_t k = N - 1 - t;
-                as = add(as, mul(f.lo[k], w[t]));
-                ad = add(ad, mul(f.hi[k], w[t]));
-            }
-            s[i] = as;
-            d[i] = ad;
-        }
-    };
-
-    edges(0, left);
+    forward_edges<T>(f.lo, f.hi, N, xp, n, sources, ext, s.data(), d.data(), 0, left);
     if (right > left)
         vec::analysis<N>(f.lo, f.hi, xp + (2 * left + p + 1 - N), s.data() + left, d.data() + left, right - left);
-    edges(right, m);
+    forward_edges<T>(f.lo, f.hi, N, xp, n, sources, ext, s.data(), d.data(), right, m);
 }
 
 // The same under ZeroExtension.
@@ -256,7 +361,6 @@ void dwt_adjoint_forward(std::span<const double, N> lowpass, std::span<const dou
     check_bands(s.size(), d.size(), x.size(), N, loc);
 
     const Taps<C, N> f = load_taps<C>(lowpass, highpass);
-    constexpr std::size_t p = (N / 2) % 2;
     const std::size_t n = x.size();
     const std::size_t m = s.size();
     const auto [left, right] = interior_span(N, n);
@@ -270,7 +374,6 @@ void dwt_adjoint_forward(std::span<const double, N> lowpass, std::span<const dou
     // continued from x[j]; samples all of whose N/2 terms are interior go in
     // vectorised pairs [v0, v1), the few others one by one.
     const InteriorReach reach(N, n);
-    const auto pp = static_cast<std::int64_t>(p);
     const auto [v0, pairs] = interior_pairs(N, n);
     const std::int64_t v1 = v0 + 2 * pairs;
 
@@ -299,18 +402,6 @@ void dwt_adjoint_forward(std::span<const double, N> lowpass, std::span<const dou
     }
 
     const AdjointEdges<C>& edges = adjoint_edges<C>(N, n, m, bc);
-    // An edge's samples, each continued from its value by its terms in order.
-    auto add_edge = [&](std::span<const typename AdjointEdges<C>::Row> rows) {
-        for (const auto& row : rows) {
-            T acc = xp[row.index];
-            for (std::uint32_t q = row.first; q < row.last; ++q) {
-                const auto& term = edges.terms[q];
-                const T tap = add(mul(f.lo[term.k], s[term.i]), mul(f.hi[term.k], d[term.i]));
-                acc = add(acc, term.kind == Part<C>::Index ? tap : mul(term.coefficient, tap));
-            }
-            xp[row.index] = acc;
-        }
-    };
 
     // x cleared, except that when the left edge adds nothing inside the
     // vectorised run, the run's sums start at +0.0 instead of continuing
@@ -323,7 +414,7 @@ void dwt_adjoint_forward(std::span<const double, N> lowpass, std::span<const dou
     } else {
         std::fill(xp, xp + n, T{});
     }
-    add_edge(edges.left());
+    adjoint_edge_rows<T>(f.lo, f.hi, edges.left(), edges, s.data(), d.data(), xp);
 
     if (right > left) {
         if (fresh_run)
@@ -332,21 +423,9 @@ void dwt_adjoint_forward(std::span<const double, N> lowpass, std::span<const dou
         else if (pairs > 0)
             vec::synthesis<N, true>(rlo, rhi, s.data() + left, d.data() + left, xp + v0,
                                     static_cast<std::size_t>(pairs));
-        for (std::int64_t j = reach.first; j < reach.last; ++j) {
-            if (j >= v0 && j < v1) {  // the vectorised run: skip it whole
-                j = v1 - 1;
-                continue;
-            }
-            const BandRange r = reach.of(j);
-            T acc = xp[j];
-            for (std::int64_t i = r.lo; i <= r.hi; ++i) {
-                const auto k = static_cast<std::size_t>(2 * i + pp - j);
-                acc = add(acc, add(mul(f.lo[k], s[i]), mul(f.hi[k], d[i])));
-            }
-            xp[j] = acc;
-        }
+        adjoint_partial_rows<T>(f.lo, f.hi, reach, v0, v1, s.data(), d.data(), xp);
     }
-    add_edge(edges.right());
+    adjoint_edge_rows<T>(f.lo, f.hi, edges.right(), edges, s.data(), d.data(), xp);
 }
 
 // ---------------------------------------------------------------------------
@@ -377,25 +456,12 @@ void dwt_per_forward(std::span<const double, N> lowpass, std::span<const double,
     const auto period = static_cast<std::int64_t>(2 * m);
     const T* xp = x.data();
 
-    auto edge = [&](std::size_t i) {
-        T as{}, ad{};
-        const std::int64_t j0 = static_cast<std::int64_t>(2 * i) - static_cast<std::int64_t>(h) + 1;
-        for (std::size_t t = 0; t < N; ++t) {
-            const std::size_t k = N - 1 - t;
-            const T v = xp[boundary_detail::periodic_index(j0 + static_cast<std::int64_t>(t), period)];
-            as = add(as, mul(f.lo[k], v));
-            ad = add(ad, mul(f.hi[k], v));
-        }
-        s[i] = as;
-        d[i] = ad;
-    };
-
     const std::size_t left = std::min(m, e);
     const std::size_t right = std::max(left, m > e ? m - e : 0);
-    for (std::size_t i = 0; i < left; ++i) edge(i);
+    per_forward_edges<T>(f.lo, f.hi, N, xp, period, s.data(), d.data(), 0, left);
     if (right > left)
         vec::analysis<N>(f.lo, f.hi, xp + (2 * left + 1 - h), s.data() + left, d.data() + left, right - left);
-    for (std::size_t i = right; i < m; ++i) edge(i);
+    per_forward_edges<T>(f.lo, f.hi, N, xp, period, s.data(), d.data(), right, m);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +489,6 @@ void dwt_per_inverse(std::span<const double, N> lowpass, std::span<const double,
 
     const Taps<C, N> f = load_taps<C>(lowpass, highpass);
     constexpr std::int64_t h = N / 2;
-    constexpr std::int64_t q = h - 1;
     const auto mm = static_cast<std::int64_t>(m);
     const T* sp = s.data();
     const T* dp = d.data();
@@ -431,38 +496,12 @@ void dwt_per_inverse(std::span<const double, N> lowpass, std::span<const double,
     // for 0 <= i0 <= m - h these lie inside the bands and go in pairs.
     const std::int64_t t_lo = h - 1, t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
     if (t_hi > t_lo) vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
-    // The first band index of x[t]'s taps (that of its largest tap, N - 1 or
-    // N - 2 by the parity of t + q), before the wrap.
-    auto first_index = [](std::int64_t t) {
-        const std::int64_t k0 = (t + q) % 2 == 1 ? static_cast<std::int64_t>(N) - 1 : static_cast<std::int64_t>(N) - 2;
-        return (t + q - k0) / 2;  // exact: t + q - k0 is even
-    };
-    // Outputs t0 .. t1 - 1 at an edge: the band samples they read, wrapped,
-    // are copied in order into a window, from which each is the same sum as
-    // an interior output. Their first indices grow by one every two outputs,
-    // and an edge has fewer than N outputs, so the window holds N samples.
-    auto edge = [&](std::int64_t t0, std::int64_t t1) {
-        if (t0 >= t1) return;
-        const std::int64_t b = first_index(t0), e = first_index(t1 - 1) + h;
-        std::array<T, N> ws, wd;
-        for (std::int64_t i = b; i < e; ++i) {
-            const std::int64_t j = boundary_detail::periodic_index(i, mm);
-            ws[static_cast<std::size_t>(i - b)] = sp[j];
-            wd[static_cast<std::size_t>(i - b)] = dp[j];
-        }
-        for (std::int64_t t = t0; t < t1; ++t) {
-            const std::int64_t at = first_index(t) - b;
-            const T* sw = ws.data() + at;
-            const T* dw = wd.data() + at;
-            x[static_cast<std::size_t>(t)] = (t + q) % 2 == 1 ? synthesis_sum<N - 1, N / 2>(f.lo, f.hi, sw, dw)
-                                                              : synthesis_sum<N - 2, N / 2>(f.lo, f.hi, sw, dw);
-        }
-    };
+    // The outputs outside them at the edges, from the wrapped samples.
     if (t_hi > t_lo) {
-        edge(0, t_lo);
-        edge(t_hi, 2 * mm);
+        per_inverse_edges<T>(f.lo, f.hi, N, sp, dp, mm, x.data(), 0, t_lo);
+        per_inverse_edges<T>(f.lo, f.hi, N, sp, dp, mm, x.data(), t_hi, 2 * mm);
     } else {
-        edge(0, 2 * mm);
+        per_inverse_edges<T>(f.lo, f.hi, N, sp, dp, mm, x.data(), 0, 2 * mm);
     }
 }
 
