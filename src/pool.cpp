@@ -10,6 +10,11 @@
 #include <memory>
 #include <mutex>
 
+#include <tbb/blocked_range.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 namespace vorl::pool {
 
 unsigned cpus_from_cgroup_quota(const char* text) {
@@ -90,12 +95,20 @@ std::vector<std::shared_ptr<tbb::task_arena>>& retired() {
     return *r;
 }
 
-}  // namespace
-
+// The arena every parallel pass runs in, created on first use.
 tbb::task_arena& arena() {
     tbb::task_arena& a = *current_arena();
     g_started.store(true, std::memory_order_relaxed);
     return a;
+}
+
+}  // namespace
+
+void run_pieces(std::uint64_t units, PieceCall call, const void* body) {
+    arena().execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, units, 1),
+                          [&](const tbb::blocked_range<std::uint64_t>& r) { call(body, r.begin(), r.end()); });
+    });
 }
 
 bool forked_from_started_pool() { return g_forked_from_started.load(std::memory_order_relaxed); }

@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 namespace vorl::pool {
 
 // Number of worker threads: the CPUs in the affinity mask, capped by the
@@ -17,9 +13,6 @@ unsigned default_thread_count();
 // CPUs allowed by a cgroup v2 "cpu.max" text ("max 100000" or "150000 100000"):
 // ceil(quota / period), or 0 when there is no quota or the text is malformed.
 unsigned cpus_from_cgroup_quota(const char* text);
-
-// The arena every parallel pass runs in, created on first use.
-tbb::task_arena& arena();
 
 // Overrides the thread count of the arena (used by tests and benchmarks to
 // compare one worker with many); 0 restores the default.
@@ -59,6 +52,12 @@ bool inline_runs();
 // piece is rethrown here after the run has stopped.
 // `serial` runs the whole range as one piece on the calling thread: for work
 // too small to be worth waking the workers.
+// The run of parallel_for_units through the arena every parallel pass runs
+// in (created on first use): body(begin, end) through `call`, for any body,
+// so that the scheduler's templates are compiled once, not once per pass.
+using PieceCall = void (*)(const void* body, std::uint64_t begin, std::uint64_t end);
+void run_pieces(std::uint64_t units, PieceCall call, const void* body);
+
 template <class Body>
 void parallel_for_units(std::uint64_t units, const Body& body, bool serial = false) {
     if (units == 0) return;
@@ -66,10 +65,10 @@ void parallel_for_units(std::uint64_t units, const Body& body, bool serial = fal
         body(std::uint64_t{0}, units);
         return;
     }
-    arena().execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, units, 1),
-                          [&](const tbb::blocked_range<std::uint64_t>& r) { body(r.begin(), r.end()); });
-    });
+    run_pieces(
+        units,
+        [](const void* b, std::uint64_t begin, std::uint64_t end) { (*static_cast<const Body*>(b))(begin, end); },
+        &body);
 }
 
 }  // namespace vorl::pool
