@@ -436,9 +436,20 @@ void PlanRuns<T>::steps_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n
     with_body([&]<Body B>() { engine_detail::run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
 }
 
-// Compiled once per element type, in the units of the runners.
-#define VORL_PLAN_RUNS(name, type) extern template struct PlanRuns<type>;
-VORL_ELEMENT_TYPES(VORL_PLAN_RUNS)
-#undef VORL_PLAN_RUNS
+// The runners of the listed shapes, in both bodies, and the functions that
+// run a plan: compiled once per element type, in the units of the runners
+// (lwt/runners.cpp.in, which defines them with an empty `prefix`).
+#define VORL_STEP_RUNNERS(prefix, T, k)                                                                            \
+    prefix template void engine_detail::run_step<T, Body::Portable, engine_detail::STEP_SHAPES[k]>(             \
+        const engine_detail::StepRecord<real_t<T>>&, const engine_detail::StepBands<T>&);                          \
+    prefix template void engine_detail::run_step<T, Body::Avx2, engine_detail::STEP_SHAPES[k]>(                 \
+        const engine_detail::StepRecord<real_t<T>>&, const engine_detail::StepBands<T>&);
+#define VORL_EXTERN_RUNNERS(T, k) VORL_STEP_RUNNERS(extern, T, k)
+#define VORL_EXTERN_RUNS(name, T) \
+    extern template struct PlanRuns<T>; \
+    VORL_STEP_SHAPE_INDICES(VORL_EXTERN_RUNNERS, T)
+VORL_ELEMENT_TYPES(VORL_EXTERN_RUNS)
+#undef VORL_EXTERN_RUNS
+#undef VORL_EXTERN_RUNNERS
 
 }  // namespace vorl::lwt

@@ -142,10 +142,12 @@ inline constexpr StepShape STEP_SHAPES[] = {
     {1, {TapForm::Add}}, {1, {TapForm::Subtract}},
     {2, {TapForm::Add, TapForm::Add}}, {2, {TapForm::Subtract, TapForm::Subtract}},
 };
-// Its indices, for the explicit instantiations of the runners.
-#define VORL_STEP_SHAPE_INDICES(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12)
-#define VORL_STEP_SHAPE_ONE(k) +1
-static_assert(0 VORL_STEP_SHAPE_INDICES(VORL_STEP_SHAPE_ONE) == std::size(STEP_SHAPES));
+// Its indices, for the explicit instantiations of the runners: X(a, k) for
+// every index k.
+#define VORL_STEP_SHAPE_INDICES(X, a) \
+    X(a, 0) X(a, 1) X(a, 2) X(a, 3) X(a, 4) X(a, 5) X(a, 6) X(a, 7) X(a, 8) X(a, 9) X(a, 10) X(a, 11) X(a, 12)
+#define VORL_STEP_SHAPE_ONE(a, k) +1
+static_assert(0 VORL_STEP_SHAPE_INDICES(VORL_STEP_SHAPE_ONE, ) == std::size(STEP_SHAPES));
 #undef VORL_STEP_SHAPE_ONE
 
 // The bands a direction runs its steps on: evens n_s rows and odds n_d rows

@@ -1,7 +1,8 @@
 // The vectorised kernel interiors, in every body this processor runs (and at
 // both widths of the Avx2 body where it has 64-byte runs), against the plain
 // sequential sums they must reproduce bit for bit, one lane at a time and in
-// the lanes form that runs several.
+// the lanes form that runs several. The runs the kernels' table holds are
+// taken from it, as the kernels take them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "dwt/vec.hpp"
+#include "dwt/width_table.hpp"
 #include "support.hpp"
 
 using namespace vorl;
@@ -27,6 +29,12 @@ std::pair<std::array<C, N>, std::array<C, N>> random_taps(std::mt19937& g) {
         hi[k] = C(std::normal_distribution<double>()(g));
     }
     return {lo, hi};
+}
+
+// The runs of width N in body B.
+template <std::size_t N, class T>
+const LaneRuns<T>& runs(Body b) {
+    return width_kernels<T>()[N / 2 - 1].body[static_cast<int>(b)].runs;
 }
 
 template <std::size_t N, class T>
@@ -47,7 +55,7 @@ void check_width(std::mt19937& g) {
         for (Body body : bodies())
             with_body(body, [&]<Body B>() {
                 std::vector<T> s1(count), d1(count);
-                vec::analysis_body<B, N>(lo, hi, w.data(), s1.data(), d1.data(), count);
+                runs<N, T>(B).analysis(lo, hi, w.data(), s1.data(), d1.data(), count);
                 ASSERT_EQ(s1, s0) << body_name(B);
                 ASSERT_EQ(d1, d0) << body_name(B);
             });
@@ -71,7 +79,7 @@ void check_width(std::mt19937& g) {
         for (Body body : bodies())
             with_body(body, [&]<Body B>() {
                 std::vector<T> x1(2 * count);
-                vec::synthesis_body<B, N>(lo, hi, s.data(), d.data(), x1.data(), count);
+                runs<N, T>(B).synthesis(lo, hi, s.data(), d.data(), x1.data(), count);
                 ASSERT_EQ(x1, x0) << body_name(B);
             });
         if (wide_runs()) {
@@ -139,7 +147,7 @@ void check_lanes_width(std::mt19937& g) {
         for (Body body : bodies())
             with_body(body, [&]<Body B>() {
                 check(body_name(B), [&](const T* const* wp, T* const* sp, T* const* dp) {
-                    vec::analysis_lanes_body<B, N>(lo, hi, wp, W_AT, sp, dp, AT, LANES, count, n, m);
+                    runs<N, T>(B).lanes(lo, hi, wp, W_AT, sp, dp, AT, LANES, count, n, m);
                 });
             });
         if (wide_runs())

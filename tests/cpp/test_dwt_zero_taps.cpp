@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "dwt/vec.hpp"
+#include "dwt/width_table.hpp"
 #include "support.hpp"
 #include "wavelets.hpp"
 
@@ -79,6 +80,8 @@ void check_sparse_wavelet(std::mt19937& g) {
         return m == ALL_TAPS<N> || std::find(masks.begin(), masks.end(), m) != masks.end();
     };
     const std::string name = std::string(name_of(W::id)) + " " + typeid(T).name();
+    // The runs of the kernels' table, as the kernels take them.
+    auto runs = [](Body b) -> const LaneRuns<T>& { return width_kernels<T>()[N / 2 - 1].body[static_cast<int>(b)].runs; };
     for (const Pair& p : analysis) {
         ASSERT_TRUE(listed(p, SPARSE_MASKS<N>)) << name;
         const C* lo = p.first.data();
@@ -96,10 +99,7 @@ void check_sparse_wavelet(std::mt19937& g) {
                     expect_same(d1, d0, at);
                 };
                 for (Body body : bodies())
-                    with_body(body, [&]<Body B>() {
-                        check(body_name(B),
-                              [&](T* s, T* d) { vec::analysis_body<B, N>(lo, hi, w.data(), s, d, count); });
-                    });
+                    check(body_name(body), [&](T* s, T* d) { runs(body).analysis(lo, hi, w.data(), s, d, count); });
                 if (wide_runs())
                     check("32-byte runs",
                           [&](T* s, T* d) { vec::analysis_run_avx2<N>(lo, hi, w.data(), s, d, count); });
@@ -130,10 +130,8 @@ void check_sparse_wavelet(std::mt19937& g) {
                 }
             };
             for (Body body : bodies())
-                with_body(body, [&]<Body B>() {
-                    check(body_name(B), [&](T* const* sp, T* const* dp) {
-                        vec::analysis_lanes_body<B, N>(lo, hi, wp.data(), 0, sp, dp, 0, LANES, count, n, count);
-                    });
+                check(body_name(body), [&](T* const* sp, T* const* dp) {
+                    runs(body).lanes(lo, hi, wp.data(), 0, sp, dp, 0, LANES, count, n, count);
                 });
             if (wide_runs())
                 check("32-byte runs", [&](T* const* sp, T* const* dp) {
