@@ -249,13 +249,7 @@ VORL_VEC_INLINE void forward(const ConvFilters<T>& f, const T* xa, std::ptrdiff_
             RowCopies<C> c{{ac, nullptr}, {xs, 0}, {seg, nullptr}, 0, 0, 0, 0, w, PREFETCH_FAR_ROWS, rows_to(right)};
             for (std::uint64_t i = left; i < right; i += static_cast<std::uint64_t>(g)) {
                 const std::uint64_t i1 = std::min(right, i + static_cast<std::uint64_t>(g));
-                staged.to(2 * static_cast<std::int64_t>(i) + first, rows_to(i1),
-                          [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
-                              c.i0 = i0;
-                              c.i1 = i1;
-                              c.base = base;
-                              copy(c);
-                          });
+                staged.to(2 * static_cast<std::int64_t>(i) + first, rows_to(i1), c, copy);
                 outputs(i, i1, seg, wi, false, staged.base);
             }
         }
@@ -318,12 +312,7 @@ VORL_VEC_INLINE void inverse(const ConvFilters<T>& f, const T* s, std::ptrdiff_t
         RowCopies<C> rc{{sc, dc}, {ss, ds}, staged.buffers, 0, 0, 0, 0, w, PREFETCH_BAND_ROWS, rows};
         for (std::int64_t j0 = 0; j0 < nx;) {
             const std::int64_t j1 = std::min(nx, j0 == 0 ? g + 1 - p : j0 + g);
-            staged.to((j0 + 1 - p) / 2, (j1 - p) / 2 + h, [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
-                rc.i0 = i0;
-                rc.i1 = i1;
-                rc.base = base;
-                copy(rc);
-            });
+            staged.to((j0 + 1 - p) / 2, (j1 - p) / 2 + h, rc, copy);
             a.base = staged.base;
             a.t0 = j0;
             a.t1 = j1;
@@ -635,12 +624,7 @@ VORL_VEC_INLINE void per_forward_staged(const ConvFilters<T>& f, StridedBand<T> 
     RowCopies<C> rc{{ac, nullptr}, {xs, 0}, {comps(b.x), nullptr}, 0, 0, 0, period, w, PREFETCH_FAR_ROWS, nn};
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(m); i += g) {
         const std::int64_t i1 = std::min(static_cast<std::int64_t>(m), i + g);
-        staged.to(2 * i + 1 - h, 2 * (i1 - 1) + 1 + h, [&](std::int64_t j0, std::int64_t j1, std::int64_t base) {
-            rc.i0 = j0;
-            rc.i1 = j1;
-            rc.base = base;
-            copy(rc);
-        });
+        staged.to(2 * i + 1 - h, 2 * (i1 - 1) + 1 + h, rc, copy);
         a.rows = staged.buffers[0];
         a.base = staged.base;
         a.i0 = static_cast<std::uint64_t>(i);
@@ -690,13 +674,7 @@ VORL_VEC_INLINE void per_inverse_staged(const ConvFilters<T>& f, StridedBand<T> 
     for (std::int64_t t0 = 0; t0 < 2 * mm;) {
         // Output pairs start where the taps are even ones.
         const std::int64_t t1 = std::min(2 * mm, t0 == 0 ? g + (h + 1) % 2 : t0 + g);
-        staged.to(per_first_row(h, t0), per_first_row(h, t1 - 1) + h,
-                  [&](std::int64_t i0, std::int64_t i1, std::int64_t base) {
-                      rc.i0 = i0;
-                      rc.i1 = i1;
-                      rc.base = base;
-                      copy(rc);
-                  });
+        staged.to(per_first_row(h, t0), per_first_row(h, t1 - 1) + h, rc, copy);
         a.base = staged.base;
         a.t0 = t0;
         a.t1 = t1;

@@ -42,19 +42,9 @@ ConvFormFns<T> make_conv_forms(Body body) {
     };
 }
 
-// The tables are filled in place once: zero-initialised before any code
-// runs (every entry null), not made and copied (code that stored every null
-// of them, a few dozen KiB per element type).
 template <class T>
 const DwtTables<T>& dwt_tables() {
-    static DwtTables<T> tables;
-    static const bool filled = [] {
-        for (const auto fill : DWT_FAMILIES<T>)
-            if (fill != nullptr) fill(tables);
-        return true;
-    }();
-    static_cast<void>(filled);
-    return tables;
+    return filled_table(DWT_FAMILIES<T>);
 }
 template <class T>
 const DwtDispatch<T>& dwt_dispatch() {

@@ -111,9 +111,9 @@ constexpr std::int64_t per_first_row(std::int64_t h, std::int64_t t) {
 
 // Rows of one or more strided arrays staged a segment at a time: the buffers
 // hold rows [base, base + count) of each, rows of w components. to(lo, hi,
-// fill) makes them rows [lo, hi), lo and hi never falling: the rows from lo
-// on already held move to the front, and fill(i0, i1, base) copies the
-// others, rows [i0, i1), row i into buffer row i - base.
+// rc, copy) makes them rows [lo, hi), lo and hi never falling: the rows from
+// lo on already held move to the front, and the run `copy` copies the
+// others, rows [i0, i1) of rc's arrays, row i into buffer row i - base.
 template <std::size_t Arrays, class C>
 struct StagedRows {
     std::array<C*, Arrays> buffers;
@@ -121,8 +121,7 @@ struct StagedRows {
     std::int64_t base;
     std::int64_t count = 0;
 
-    template <class F>
-    VORL_VEC_INLINE void to(std::int64_t lo, std::int64_t hi, const F& fill) {
+    VORL_VEC_INLINE void to(std::int64_t lo, std::int64_t hi, RowCopies<C>& rc, RowCopiesFn<C> copy) {
         if (lo > base) {
             count = std::max<std::int64_t>(0, count - (lo - base));
             for (C* b : buffers)
@@ -130,7 +129,12 @@ struct StagedRows {
                              static_cast<std::size_t>(count * w) * sizeof(C));
             base = lo;
         }
-        if (base + count < hi) fill(base + count, hi, base);
+        if (base + count < hi) {
+            rc.i0 = base + count;
+            rc.i1 = hi;
+            rc.base = base;
+            copy(rc);
+        }
         count = hi - base;
     }
     // Where row i of array a is.

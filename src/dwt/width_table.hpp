@@ -25,13 +25,10 @@ template <class T>
 inline std::array<void (*)(WidthTable<T>&), DWT_KERNEL_PARTS> WIDTH_PARTS{};
 
 // The table of all widths: every group's, and for a complex type the runs of
-// rows of its real type's; filled in place once, as dwt_tables.
+// rows of its real type's.
 template <class T>
 const WidthTable<T>& width_kernels() {
-    static WidthTable<T> table;
-    static const bool filled = [] {
-        for (const auto fill : WIDTH_PARTS<T>)
-            if (fill != nullptr) fill(table);
+    return filled_table(WIDTH_PARTS<T>, [](WidthTable<T>& table) {
         if constexpr (!std::is_same_v<T, real_t<T>>) {
             const WidthTable<real_t<T>>& real = width_kernels<real_t<T>>();
             for (std::size_t i = 0; i < WIDTH_COUNT; ++i)
@@ -40,10 +37,7 @@ const WidthTable<T>& width_kernels() {
                     table[i].body[b].wide = real[i].body[b].wide;
                 }
         }
-        return true;
-    }();
-    static_cast<void>(filled);
-    return table;
+    });
 }
 
 }  // namespace vorl::dwt

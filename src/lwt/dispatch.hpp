@@ -30,18 +30,11 @@ struct LwtDispatch {
 template <class T>
 inline std::array<void (*)(LwtDispatch<T>&), WAVELET_FAMILY_COUNT> LWT_FAMILIES{};
 
-// The table of T, filled in place on first use from every family's entries.
-// Used for float, double, std::complex<float> and std::complex<double>.
+// The table of T, filled on first use from every family's entries. Used for
+// float, double, std::complex<float> and std::complex<double>.
 template <class T>
 const LwtDispatch<T>& lwt_dispatch() {
-    static LwtDispatch<T> table;
-    static const bool filled = [] {
-        for (const auto fill : LWT_FAMILIES<T>)
-            if (fill != nullptr) fill(table);
-        return true;
-    }();
-    static_cast<void>(filled);
-    return table;
+    return filled_table(LWT_FAMILIES<T>);
 }
 
 }  // namespace vorl::lwt
