@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "dwt/filter_bank.hpp"
+#include "filter_bank.hpp"
 #include "lib.hpp"
 
 namespace vorl {

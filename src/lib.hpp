@@ -11,40 +11,49 @@
 
 namespace vorl {
 
+// The wavelets, in discriminant order, each with its filter width (the number
+// of taps of each of its four filters): the one list the enumeration, the name
+// table and the width table are made from. The family headers' wavelet types
+// (daubechies.hpp ... bior.hpp) list the same wavelets in the same order, which
+// their type list checks, and each filter bank's width is checked against
+// this one where the bank's operations are made.
+#define VORL_WAVELETS(X)                                                                                     \
+    X(Daubechies1, 2) X(Daubechies2, 4) X(Daubechies3, 6) X(Daubechies4, 8) X(Daubechies5, 10)              \
+    X(Daubechies6, 12) X(Daubechies7, 14) X(Daubechies8, 16) X(Daubechies9, 18) X(Daubechies10, 20)         \
+    X(Symlet4, 8) X(Symlet5, 10) X(Symlet6, 12)                                                             \
+    X(Coiflet2, 12) X(Coiflet3, 18)                                                                         \
+    X(Bior1_3, 6) X(Bior1_5, 10) X(Bior2_2, 6) X(Bior2_4, 10) X(Bior2_6, 14) X(Bior2_8, 18)                 \
+    X(Bior3_1, 4) X(Bior3_3, 8) X(Bior3_5, 12) X(Bior3_7, 16) X(Bior3_9, 20)                                \
+    X(Bior4_2, 8) X(Bior4_4, 12) X(Bior4_6, 16) X(Bior5_5, 14) X(Bior6_8, 22)                               \
+    X(CDF5_3, 6) X(CDF9_7, 10)
+
 // The discriminant is the member's position and indexes every per-wavelet table.
 enum class Wavelet : std::uint8_t {
-    Daubechies1, Daubechies2, Daubechies3, Daubechies4, Daubechies5,
-    Daubechies6, Daubechies7, Daubechies8, Daubechies9, Daubechies10,
-    Symlet4, Symlet5, Symlet6,
-    Coiflet2, Coiflet3,
-    Bior1_3, Bior1_5, Bior2_2, Bior2_4, Bior2_6, Bior2_8,
-    Bior3_1, Bior3_3, Bior3_5, Bior3_7, Bior3_9,
-    Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8,
-    CDF5_3, CDF9_7,
+#define VORL_WAVELET_MEMBER(name, width) name,
+    VORL_WAVELETS(VORL_WAVELET_MEMBER)
+#undef VORL_WAVELET_MEMBER
 };
 
-inline constexpr std::size_t WAVELET_COUNT = 33;
+inline constexpr std::size_t WAVELET_COUNT = [] {
+    std::size_t n = 0;
+#define VORL_COUNT_WAVELET(name, width) ++n;
+    VORL_WAVELETS(VORL_COUNT_WAVELET)
+#undef VORL_COUNT_WAVELET
+    return n;
+}();
+static_assert(WAVELET_COUNT == 33);
 
 inline constexpr std::array<std::string_view, WAVELET_COUNT> WAVELET_NAMES = {
-    "Daubechies1", "Daubechies2", "Daubechies3", "Daubechies4", "Daubechies5",
-    "Daubechies6", "Daubechies7", "Daubechies8", "Daubechies9", "Daubechies10",
-    "Symlet4", "Symlet5", "Symlet6",
-    "Coiflet2", "Coiflet3",
-    "Bior1_3", "Bior1_5", "Bior2_2", "Bior2_4", "Bior2_6", "Bior2_8",
-    "Bior3_1", "Bior3_3", "Bior3_5", "Bior3_7", "Bior3_9",
-    "Bior4_2", "Bior4_4", "Bior4_6", "Bior5_5", "Bior6_8",
-    "CDF5_3", "CDF9_7",
+#define VORL_WAVELET_NAME(name, width) #name,
+    VORL_WAVELETS(VORL_WAVELET_NAME)
+#undef VORL_WAVELET_NAME
 };
 
 // Filter width (number of taps of each of the wavelet's four filters).
 inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH = {
-    2, 4, 6, 8, 10, 12, 14, 16, 18, 20,  // Daubechies1..10
-    8, 10, 12,                           // Symlet4..6
-    12, 18,                              // Coiflet2, Coiflet3
-    6, 10, 6, 10, 14, 18,                // Bior1_3, Bior1_5, Bior2_2..Bior2_8
-    4, 8, 12, 16, 20,                    // Bior3_1..Bior3_9
-    8, 12, 16, 14, 22,                   // Bior4_2, Bior4_4, Bior4_6, Bior5_5, Bior6_8
-    6, 10,                               // CDF5_3, CDF9_7
+#define VORL_WAVELET_WIDTH(name, width) width,
+    VORL_WAVELETS(VORL_WAVELET_WIDTH)
+#undef VORL_WAVELET_WIDTH
 };
 
 // The widest filter of any wavelet: the bound the convolution kernels and
@@ -67,6 +76,10 @@ static_assert([] {
 constexpr std::size_t index_of(Wavelet w) { return static_cast<std::size_t>(w); }
 constexpr std::uint64_t width_of(Wavelet w) { return WIDTH[index_of(w)]; }
 constexpr std::string_view name_of(Wavelet w) { return WAVELET_NAMES[index_of(w)]; }
+
+// The four operations of each transform family: the transform, its inverse
+// and their adjoints; the order indexes their per-direction tables.
+enum class Direction : unsigned char { Forward, Inverse, AdjointForward, AdjointInverse };
 
 // Ceil(n / 2) without overflow at the top of the range.
 constexpr std::uint64_t ceil_half(std::uint64_t n) { return n - n / 2; }

@@ -30,7 +30,7 @@
 
 #include "boundarys.hpp"
 #include "dwt/dispatch.hpp"
-#include "dwt/filter_bank.hpp"
+#include "filter_bank.hpp"
 #include "lib.hpp"
 
 namespace vorl::dwt {

@@ -1,7 +1,7 @@
 // Lifting schemes of the biorthogonal and CDF wavelets.
 #pragma once
 
-#include "../bior.hpp"  // the wavelet types (this file's own name shadows it)
+#include <bior.hpp>  // the family's wavelet types, src/bior.hpp: a quoted name would find this file
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

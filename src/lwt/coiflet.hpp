@@ -1,7 +1,7 @@
 // Lifting schemes of the coiflet wavelets.
 #pragma once
 
-#include "../coiflet.hpp"  // the wavelet types (this file's own name shadows it)
+#include <coiflet.hpp>  // the family's wavelet types, src/coiflet.hpp: a quoted name would find this file
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

@@ -1,7 +1,7 @@
 // Lifting schemes of the daubechies wavelets.
 #pragma once
 
-#include "../daubechies.hpp"  // the wavelet types (this file's own name shadows it)
+#include <daubechies.hpp>  // the family's wavelet types, src/daubechies.hpp: a quoted name would find this file
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

@@ -1,7 +1,7 @@
 // Lifting schemes of the symlet wavelets.
 #pragma once
 
-#include "../symlet.hpp"  // the wavelet types (this file's own name shadows it)
+#include <symlet.hpp>  // the family's wavelet types, src/symlet.hpp: a quoted name would find this file
 #include "lwt/scheme.hpp"
 
 namespace vorl::lwt {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "wavelets.hpp"  // first: declares the wavelet types the scheme headers name
-#include "dwt/filter_bank.hpp"
+#include "filter_bank.hpp"
 #include "lwt/bior.hpp"
 #include "lwt/coiflet.hpp"
 #include "lwt/daubechies.hpp"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dwt.hpp"
+#include "wavelets.hpp"
 
 using namespace vorl;
 using namespace vorl::dwt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dwt.hpp"
+#include "wavelets.hpp"
 
 using namespace vorl;
 

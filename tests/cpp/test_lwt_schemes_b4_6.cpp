@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "wavelets.hpp"  // first: declares the wavelet types the scheme headers name
-#include "dwt/filter_bank.hpp"
+#include "filter_bank.hpp"
 #include "lwt/bior.hpp"
 #include "lwt/engine.hpp"
 #include "simd.hpp"
