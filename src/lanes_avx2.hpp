@@ -296,7 +296,7 @@ inline T times(const T& x, real_t<T> k) {
 template <class T>
 inline __attribute__((always_inline)) void scale_row(const T* src, std::size_t n, real_t<T> k, T* dst) {
     using R = real_t<T>;
-    constexpr std::size_t C = sizeof(T) / sizeof(R);
+    constexpr std::size_t C = components_v<T>;
     const auto* s = reinterpret_cast<const R*>(src);
     auto* d = reinterpret_cast<R*>(dst);
     for (std::size_t m = 0; m < C * n; ++m) d[m] = s[m] * k;
@@ -307,7 +307,7 @@ inline __attribute__((always_inline)) void scale_row(const T* src, std::size_t n
 template <class T>
 void scale_run(const T* src, std::size_t n, real_t<T> k, T* dst) {
     using R = real_t<T>;
-    constexpr std::size_t C = sizeof(T) / sizeof(R);
+    constexpr std::size_t C = components_v<T>;
     const auto* s = reinterpret_cast<const R*>(src);
     auto* d = reinterpret_cast<R*>(dst);
     std::size_t m = 0;

@@ -7,13 +7,11 @@
 #include <span>
 
 #include "boundarys.hpp"
+#include "lib.hpp"
 #include "lwt/scheme.hpp"
 #include "real.hpp"
 
 namespace vorl::lwt {
-
-// The four operations of a scheme.
-enum class Direction : unsigned char { Forward, Inverse, AdjointForward, AdjointInverse };
 
 // forward, inverse, adjoint_forward and adjoint_inverse all have this shape.
 template <class T>

@@ -2,6 +2,7 @@
 // elements (signed), the data pointer at the view's first element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,5 +45,14 @@ ArrayView<T> c_order_view(T* data, std::vector<std::uint64_t> shape, std::uint64
     }
     return {data, std::move(shape), std::move(strides)};
 }
+
+// One lane of a position-major block of lanes (sample i of lane k at
+// p[i * lanes + k]), from its first sample p: its sample i is p[i * lanes].
+template <class T>
+struct LaneOfBlock {
+    T* p;
+    std::ptrdiff_t lanes;
+    T& operator[](std::int64_t i) const { return p[i * lanes]; }
+};
 
 }  // namespace vorl

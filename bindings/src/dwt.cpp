@@ -21,14 +21,14 @@ template <class T>
 dwt::WaveletTransform<T> dwt_record(Wavelet w, BoundaryCondition bc) {
     auto t = record_from<dwt::WaveletTransform<T>>(dwt::dwt_dispatch<T>(), w);
     t.bc = bc;
-    t.block = dwt::dwt_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
+    t.forms = dwt::dwt_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
     return t;
 }
 
 template <class T>
 dwt::WaveletTransformPer<T> dwt_per_record(Wavelet w) {
     auto t = record_from<dwt::WaveletTransformPer<T>>(dwt::dwt_per_dispatch<T>(), w);
-    t.block = dwt::dwt_per_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
+    t.forms = dwt::dwt_per_dispatch<T>().block[static_cast<int>(process_body())][index_of(w)];
     return t;
 }
 
@@ -128,7 +128,7 @@ constexpr Param PER_KW[] = {param::AXES, param::LEVEL, param::OUT};
 
 template <Direction Op>
 constexpr bool is_forward_shaped() {
-    return Op == Direction::Forward || Op == Direction::AdjInverse;
+    return Op == Direction::Forward || Op == Direction::AdjointInverse;
 }
 
 constexpr DirectionNames DWT_NAMES = {"dwt", "idwt", "dwt_adj", "idwt_adj"};
@@ -341,12 +341,12 @@ const char IDWT_PER_ADJ_DOC[] =
 PyMethodDef DWT_METHODS[8] = {
     {"dwt", fastcall_entry<dwt_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_DOC},
     {"idwt", fastcall_entry<dwt_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_DOC},
-    {"dwt_adj", fastcall_entry<dwt_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
-    {"idwt_adj", fastcall_entry<dwt_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
+    {"dwt_adj", fastcall_entry<dwt_function<Direction::AdjointForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_ADJ_DOC},
+    {"idwt_adj", fastcall_entry<dwt_function<Direction::AdjointInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_ADJ_DOC},
     {"dwt_per", fastcall_entry<per_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_DOC},
     {"idwt_per", fastcall_entry<per_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_DOC},
-    {"dwt_per_adj", fastcall_entry<per_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
-    {"idwt_per_adj", fastcall_entry<per_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
+    {"dwt_per_adj", fastcall_entry<per_function<Direction::AdjointForward>>(), METH_FASTCALL | METH_KEYWORDS, DWT_PER_ADJ_DOC},
+    {"idwt_per_adj", fastcall_entry<per_function<Direction::AdjointInverse>>(), METH_FASTCALL | METH_KEYWORDS, IDWT_PER_ADJ_DOC},
 };
 
 }  // namespace vorl::py

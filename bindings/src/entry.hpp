@@ -62,8 +62,6 @@ Record record_from(const Dispatch& d, Wavelet w) {
     return r;
 }
 
-// The four directions of every transform family.
-enum class Direction { Forward, Inverse, AdjForward, AdjInverse };
 
 // A family's four function names, in Direction order.
 using DirectionNames = std::array<const char*, 4>;
@@ -86,7 +84,7 @@ void run_with_lock_released(const MakeRecord& make_record, const ArrayView<const
         const auto t = make_record();
         if constexpr (Op == Direction::Forward) par_forward_ndarray_multilevel(t, input, output, axes, level);
         else if constexpr (Op == Direction::Inverse) par_inverse_ndarray_multilevel(t, input, output, axes, level);
-        else if constexpr (Op == Direction::AdjForward) par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
+        else if constexpr (Op == Direction::AdjointForward) par_adj_forward_ndarray_multilevel(t, input, output, axes, level);
         else par_adj_inverse_ndarray_multilevel(t, input, output, axes, level);
     });
 }

@@ -17,9 +17,9 @@ template <class T>
 lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
     auto t = record_from<lwt::WaveletTransform<T>>(lwt::lwt_dispatch<T>(), w);
     t.bc = bc;
-    for (std::size_t d = 0; d < t.block.size(); ++d) {
-        t.block[d] = lwt::lwt_dispatch<T>().block[d][index_of(w)];
-        t.steps[d] = lwt::lwt_dispatch<T>().steps[d][index_of(w)];
+    for (std::size_t d = 0; d < t.forms.block.size(); ++d) {
+        t.forms.block[d] = lwt::lwt_dispatch<T>().block[d][index_of(w)];
+        t.forms.steps[d] = lwt::lwt_dispatch<T>().steps[d][index_of(w)];
     }
     return t;
 }
@@ -132,8 +132,8 @@ const char ILWT_ADJ_DOC[] =
 PyMethodDef LWT_METHODS[4] = {
     {"lwt", fastcall_entry<lwt_function<Direction::Forward>>(), METH_FASTCALL | METH_KEYWORDS, LWT_DOC},
     {"ilwt", fastcall_entry<lwt_function<Direction::Inverse>>(), METH_FASTCALL | METH_KEYWORDS, ILWT_DOC},
-    {"lwt_adj", fastcall_entry<lwt_function<Direction::AdjForward>>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
-    {"ilwt_adj", fastcall_entry<lwt_function<Direction::AdjInverse>>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
+    {"lwt_adj", fastcall_entry<lwt_function<Direction::AdjointForward>>(), METH_FASTCALL | METH_KEYWORDS, LWT_ADJ_DOC},
+    {"ilwt_adj", fastcall_entry<lwt_function<Direction::AdjointInverse>>(), METH_FASTCALL | METH_KEYWORDS, ILWT_ADJ_DOC},
 };
 
 }  // namespace vorl::py

@@ -129,7 +129,7 @@ RowCopiesFn<real_t<T>> copies_run(const ConvFilters<T>& f, std::size_t w, std::s
 
 // The components per element and the rows of a block as components.
 template <class T>
-inline constexpr std::ptrdiff_t PARTS = static_cast<std::ptrdiff_t>(sizeof(T) / sizeof(real_t<T>));
+inline constexpr std::ptrdiff_t PARTS = static_cast<std::ptrdiff_t>(components_v<T>);
 
 // The extension rows of a block of non-periodic analysis (dwt_forward) with
 // filters of `width` taps: rows [p + 1 - width, 0) and [n, last] of the
@@ -167,7 +167,7 @@ void forward_extension(std::size_t width, T* x, const T* xa, std::ptrdiff_t x_st
         if (n != 0) src = extension_source(ext, nn, j);
         for (std::int64_t k = 0; k < L; ++k) {
             T v{};
-            if (!extended_sample(ext, LaneOfBlock<T>{x + k, L}, n, j, src, v)) v = T{};
+            if (!extended_sample(ext, LaneOfBlock<const T>{x + k, L}, n, j, src, v)) v = T{};
             x[j * L + k] = v;
         }
     }

@@ -264,6 +264,30 @@ struct ConvBlockOps {
     ConvForm<T, ConvStridedSynthesisFn<T>> inverse_strided;
     ConvForm<T, ConvStridedAnalysisFn<T>> adjoint_inverse_strided;
     ConvForm<T, ConvStridedAnalysisFn<T>> forward_strided;
+
+    // The forms of direction D: its block form, its lanes form and its
+    // strided form.
+    template <Direction D>
+    const auto& block_of() const {
+        if constexpr (D == Direction::Forward) return forward;
+        else if constexpr (D == Direction::Inverse) return inverse;
+        else if constexpr (D == Direction::AdjointForward) return adjoint_forward;
+        else return adjoint_inverse;
+    }
+    template <Direction D>
+    const auto& lanes_of() const {
+        if constexpr (D == Direction::Forward) return forward_lanes;
+        else if constexpr (D == Direction::Inverse) return inverse_lanes;
+        else if constexpr (D == Direction::AdjointForward) return adjoint_forward_lanes;
+        else return adjoint_inverse_lanes;
+    }
+    template <Direction D>
+    const auto& strided_of() const {
+        if constexpr (D == Direction::Forward) return forward_strided;
+        else if constexpr (D == Direction::Inverse) return inverse_strided;
+        else if constexpr (D == Direction::AdjointForward) return adjoint_forward_strided;
+        else return adjoint_inverse_strided;
+    }
 };
 
 // Each family's table also holds the block forms of its four operations, one

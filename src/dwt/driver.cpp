@@ -23,7 +23,7 @@
 
 #include "dwt/bands.hpp"
 #include "dwt/passes.hpp"
-#include "entry_points.hpp"
+#include "multilevel.hpp"
 #include "scratch.hpp"
 #include "iter/levels.hpp"
 
@@ -332,63 +332,60 @@ void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const
     general_nd_inverse_multilevel<T>(pass, input, output, expanded, out_shape, axes, level, w);
 }
 
+// The non-periodic family for run_multilevel: the pass of each direction,
+// and the drivers of the two shapes.
+struct Convolution {
+    template <Direction D, class T>
+    static auto pass(const WaveletTransform<T>& t) {
+        if constexpr (D == Direction::Forward) {
+            return conv_pass<T>(
+                [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{},
+                {.block = t.forms.forward,
+                 .bc = t.bc,
+                 .lanes = t.forms.forward_lanes,
+                 .strided_analysis = t.forms.forward_strided});
+        } else if constexpr (D == Direction::AdjointInverse) {
+            return conv_pass<T>(t.adjoint_inverse, NoOp{},
+                                {.block = t.forms.adjoint_inverse,
+                                 .lanes = t.forms.adjoint_inverse_lanes,
+                                 .strided_analysis = t.forms.adjoint_inverse_strided});
+        } else if constexpr (D == Direction::Inverse) {
+            return conv_pass<T>(NoOp{}, t.inverse,
+                                {.block = t.forms.inverse,
+                                 .strided_synthesis = t.forms.inverse_strided,
+                                 .strided_synthesis_stages = true});
+        } else {
+            // Chunks of contiguous lanes go through the lanes form, their
+            // edges as rows across the lanes; the edges of short lanes are
+            // most of them, and such lanes go through the block form
+            // instead, transposed whole, up to 32 bytes per filter tap
+            // (measured on one core: from 64 to 256 samples of 4- and 8-byte
+            // elements, filters of 4, 12 and 18 taps, the two cost about the
+            // same at one to two times that).
+            return conv_pass<T>(
+                NoOp{},
+                [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); },
+                {.block = t.forms.adjoint_forward,
+                 .bc = t.bc,
+                 .transposed_lane_bytes = std::uint64_t(32) * t.filter_width,
+                 .synthesis_lanes = t.forms.adjoint_forward_lanes,
+                 .strided_synthesis = t.forms.adjoint_forward_strided});
+        }
+    }
+    template <class Pass, class T>
+    static void analysis(const Pass& pass, const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                         const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+        run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
+    }
+    template <class Pass, class T>
+    static void synthesis(const Pass& pass, const WaveletTransform<T>& t, const ArrayView<const T>& input,
+                          const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+        run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
+    }
+};
+
 }  // namespace
 
-template <class T>
-void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    const auto pass = conv_pass<T>(
-        [&t](std::span<const T> x, std::span<T> s, std::span<T> d) { t.forward(x, s, d, t.bc); }, NoOp{},
-        {.block = t.block.forward,
-         .bc = t.bc,
-         .lanes = t.block.forward_lanes,
-         .strided_analysis = t.block.forward_strided});
-    run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
-}
-
-template <class T>
-void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    const auto pass = conv_pass<T>(t.adjoint_inverse, NoOp{},
-                                   {.block = t.block.adjoint_inverse,
-                                    .lanes = t.block.adjoint_inverse_lanes,
-                                    .strided_analysis = t.block.adjoint_inverse_strided});
-    run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
-}
-
-template <class T>
-void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    run_inverse_shaped<T>(conv_pass<T>(NoOp{}, t.inverse,
-                                       {.block = t.block.inverse,
-                                        .strided_synthesis = t.block.inverse_strided,
-                                        .strided_synthesis_stages = true}),
-                          t.filter_width, input, output, axes, level);
-}
-
-template <class T>
-void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    // Chunks of contiguous lanes go through the lanes form, their edges as
-    // rows across the lanes; the edges of short lanes are most of them, and
-    // such lanes go through the block form instead, transposed whole, up to
-    // 32 bytes per filter tap (measured on one core: from 64 to 256 samples
-    // of 4- and 8-byte elements, filters of 4, 12 and 18 taps, the two cost
-    // about the same at one to two times that).
-    const auto pass = conv_pass<T>(
-        NoOp{}, [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) { t.adjoint_forward(s, d, x, t.bc); },
-        {.block = t.block.adjoint_forward,
-         .bc = t.bc,
-         .transposed_lane_bytes = std::uint64_t(32) * t.filter_width,
-         .synthesis_lanes = t.block.adjoint_forward_lanes,
-         .strided_synthesis = t.block.adjoint_forward_strided});
-    run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
-}
-
-VORL_ENTRY_POINTS(WaveletTransform)
+VORL_ENTRY_POINTS(Convolution, WaveletTransform)
 
 }  // namespace vorl::dwt

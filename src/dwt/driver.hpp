@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dwt/dispatch.hpp"
+#include "multilevel.hpp"
 #include "ndview.hpp"
 
 namespace vorl::dwt {
@@ -20,26 +21,14 @@ std::vector<std::uint64_t> get_transform_shape(std::span<const std::uint64_t> sh
                                                std::span<const std::uint64_t> axes, std::uint64_t level,
                                                std::uint64_t width);
 
+// One wavelet's four one-level operations for one element type, its filter
+// width, the boundary mode of the call and the forms of the operations for
+// many lanes: non-periodic, and periodic (without a boundary mode).
 template <class T>
-struct WaveletTransform {
-    SynthesisBcFn<T> adjoint_forward;
-    AnalysisFn<T> adjoint_inverse;
-    AnalysisBcFn<T> forward;
-    SynthesisFn<T> inverse;
-    std::uint64_t filter_width;
-    BoundaryCondition bc;
-    ConvBlockOps<T> block{};  // null entries: every lane on its own
-};
-
+using WaveletTransform = TransformRecord<SynthesisBcFn<T>, AnalysisFn<T>, AnalysisBcFn<T>, SynthesisFn<T>, ConvBlockOps<T>>;
 template <class T>
-struct WaveletTransformPer {
-    SynthesisFn<T> adjoint_forward;
-    AnalysisFn<T> adjoint_inverse;
-    AnalysisFn<T> forward;
-    SynthesisFn<T> inverse;
-    std::uint64_t filter_width;
-    ConvBlockOps<T> block{};  // null entries: every lane on its own
-};
+using WaveletTransformPer =
+    TransformRecord<SynthesisFn<T>, AnalysisFn<T>, AnalysisFn<T>, SynthesisFn<T>, ConvBlockOps<T>, NoBoundaryMode>;
 
 // Non-periodic. Forward-shaped (dwt, idwt_adj): input of the signal shape,
 // output of the expanded shape. Inverse-shaped (idwt, dwt_adj): input of the

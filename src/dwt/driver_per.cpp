@@ -7,7 +7,7 @@
 
 #include "dwt/driver.hpp"
 #include "dwt/passes.hpp"
-#include "entry_points.hpp"
+#include "multilevel.hpp"
 #include "iter/levels.hpp"
 
 namespace vorl::dwt {
@@ -31,54 +31,27 @@ PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvPassForms<T> forms) {
     return {{forms, a, s}};
 }
 
+// The periodic family for run_multilevel: the pass of each direction, and
+// the same-shape drivers.
+struct Periodic : SameShapeDrivers {
+    template <Direction D, class T>
+    static auto pass(const WaveletTransformPer<T>& t) {
+        const ConvBlockOps<T>& f = t.forms;
+        if constexpr (is_analysis(D))
+            return periodic_pass<T>(t.template op<D>(), NoOp{},
+                                    {.block = f.template block_of<D>(),
+                                     .lanes = f.template lanes_of<D>(),
+                                     .strided_analysis = f.template strided_of<D>()});
+        else
+            return periodic_pass<T>(NoOp{}, t.template op<D>(),
+                                    {.block = f.template block_of<D>(),
+                                     .synthesis_lanes = f.template lanes_of<D>(),
+                                     .strided_synthesis = f.template strided_of<D>()});
+    }
+};
+
 }  // namespace
 
-template <class T>
-void par_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(
-        t.forward, NoOp{},
-        {.block = t.block.forward, .lanes = t.block.forward_lanes, .strided_analysis = t.block.forward_strided});
-    same_shape_forward_multilevel<T>(pass, input, output, axes, level);
-}
-
-template <class T>
-void par_adj_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(t.adjoint_inverse, NoOp{},
-                                       {.block = t.block.adjoint_inverse,
-                                        .lanes = t.block.adjoint_inverse_lanes,
-                                        .strided_analysis = t.block.adjoint_inverse_strided});
-    same_shape_forward_multilevel<T>(pass, input, output, axes, level);
-}
-
-template <class T>
-void par_inverse_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(
-        NoOp{}, t.inverse,
-        {.block = t.block.inverse, .synthesis_lanes = t.block.inverse_lanes, .strided_synthesis = t.block.inverse_strided});
-    same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
-}
-
-template <class T>
-void par_adj_forward_ndarray_multilevel(const WaveletTransformPer<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    const auto pass = periodic_pass<T>(NoOp{}, t.adjoint_forward,
-                                       {.block = t.block.adjoint_forward,
-                                        .synthesis_lanes = t.block.adjoint_forward_lanes,
-                                        .strided_synthesis = t.block.adjoint_forward_strided});
-    same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
-}
-
-VORL_ENTRY_POINTS(WaveletTransformPer)
+VORL_ENTRY_POINTS(Periodic, WaveletTransformPer)
 
 }  // namespace vorl::dwt

@@ -16,6 +16,7 @@
 #include "error.hpp"
 #include "lanes_avx2.hpp"
 #include "lib.hpp"
+#include "ndview.hpp"
 #include "prefetch.hpp"
 #include "real.hpp"
 #include "utils.hpp"
@@ -45,7 +46,7 @@ constexpr std::size_t stage_rows(std::size_t w) {
 // 2 BLOCK_PAD before the end.
 template <class T>
 constexpr bool stage_fits(std::uint64_t n, std::size_t lanes) {
-    return 4 * BLOCK_PAD + stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>))) + MAX_FILTER_WIDTH <= n;
+    return 4 * BLOCK_PAD + stage_rows<real_t<T>>(lanes * components_v<T>) + MAX_FILTER_WIDTH <= n;
 }
 // Whether the passes have such rows staged rather than copied whole into the
 // buffer first: when a whole copy would crowd the second-level cache.
@@ -69,24 +70,6 @@ bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::
 }
 
 namespace staging {
-
-// Rows of a position-major band as components.
-template <class T>
-real_t<T>* comps(T* p) {
-    return reinterpret_cast<real_t<T>*>(p);
-}
-template <class T>
-const real_t<T>* comps(const T* p) {
-    return reinterpret_cast<const real_t<T>*>(p);
-}
-
-// One lane of a position-major block band: its sample i is p[i * lanes].
-template <class T>
-struct LaneOfBlock {
-    const T* p;
-    std::ptrdiff_t lanes;
-    const T& operator[](std::int64_t i) const { return p[i * lanes]; }
-};
 
 inline void check_pad(std::int64_t before, std::int64_t after) {
     if (before > static_cast<std::int64_t>(BLOCK_PAD) || after > static_cast<std::int64_t>(BLOCK_PAD))

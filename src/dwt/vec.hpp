@@ -37,7 +37,7 @@ struct Pack {
     using C = real_t<T>;
     using V = typename VecOf<C, B>::type;
     static constexpr std::size_t L = B / sizeof(C);
-    static constexpr std::size_t S = sizeof(T) / sizeof(C);
+    static constexpr std::size_t S = components_v<T>;
     static constexpr std::size_t P = L / S;
 
     static VORL_VEC_INLINE V load(const T* p) {

@@ -401,4 +401,21 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     }
 }
 
+// The drivers of the same-shape families for run_multilevel: the entry
+// checks and level 0 resolved, then the analysis or the synthesis levels.
+struct SameShapeDrivers {
+    template <class Pass, class Record, class T>
+    static void analysis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
+                         const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+        level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
+        same_shape_forward_multilevel<T>(pass, input, output, axes, level);
+    }
+    template <class Pass, class Record, class T>
+    static void synthesis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
+                          const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+        level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
+        same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
+    }
+};
+
 }  // namespace vorl

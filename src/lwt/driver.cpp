@@ -7,7 +7,7 @@
 
 #include <complex>
 
-#include "entry_points.hpp"
+#include "multilevel.hpp"
 #include "iter/levels.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
@@ -136,48 +136,17 @@ private:
     }
 };
 
-// The pass of direction D of a record.
-template <class T>
-LiftingPass<T> lifting_pass(const WaveletTransform<T>& t, LiftingFn<T> op, Direction d) {
-    return {op, t.block[static_cast<int>(d)], t.bc, t.steps[static_cast<int>(d)]};
-}
+// The lifting family for run_multilevel: the pass of each direction, and
+// the same-shape drivers.
+struct Lifting : SameShapeDrivers {
+    template <Direction D, class T>
+    static LiftingPass<T> pass(const WaveletTransform<T>& t) {
+        return {t.template op<D>(), t.forms.block[static_cast<int>(D)], t.bc, t.forms.steps[static_cast<int>(D)]};
+    }
+};
 
 }  // namespace
 
-template <class T>
-void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(lifting_pass(t, t.forward, Direction::Forward), input, output, axes, level);
-}
-
-template <class T>
-void par_adj_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_forward_multilevel<T>(lifting_pass(t, t.adjoint_inverse, Direction::AdjointInverse), input, output,
-                                     axes, level);
-}
-
-template <class T>
-void par_inverse_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                    const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                    std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(lifting_pass(t, t.inverse, Direction::Inverse), input, output, axes, level);
-}
-
-template <class T>
-void par_adj_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                                        const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                        std::uint64_t level) {
-    level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-    same_shape_inverse_multilevel<T>(lifting_pass(t, t.adjoint_forward, Direction::AdjointForward), input, output,
-                                     axes, level);
-}
-
-VORL_ENTRY_POINTS(WaveletTransform)
+VORL_ENTRY_POINTS(Lifting, WaveletTransform)
 
 }  // namespace vorl::lwt

@@ -7,29 +7,27 @@
 #include <span>
 
 #include "lwt.hpp"
+#include "multilevel.hpp"
 #include "ndview.hpp"
 
 namespace vorl::lwt {
 
-// One wavelet's four lifting operations for one element type, its filter
-// width and the boundary mode of the call.
+// The forms of a wavelet's four lifting operations for many lanes, each in
+// Direction order.
 template <class T>
-struct WaveletTransform {
-    LiftingFn<T> adjoint_forward;
-    LiftingFn<T> adjoint_inverse;
-    LiftingFn<T> forward;
-    LiftingFn<T> inverse;
-    std::uint64_t filter_width;
-    BoundaryCondition bc;
-    // The block forms of the four operations in Direction order (forward,
-    // inverse, adjoint_forward, adjoint_inverse); an empty form makes the
-    // passes transform lanes one by one.
+struct LiftingForms {
+    // The block forms; an empty form makes the passes transform lanes one by
+    // one.
     std::array<LiftingBlock<T>, 4> block{};
-    // The four operations without their scaling, in Direction order; the
-    // passes then scale the bands as they move them. Empty forms: the
-    // passes run the whole operations above.
+    // The operations without their scaling; the passes then scale the bands
+    // as they move them. Empty forms: the passes run the whole operations.
     std::array<UnscaledOp<T>, 4> steps{};
 };
+
+// One wavelet's four lifting operations for one element type, its filter
+// width, the boundary mode of the call and the forms above.
+template <class T>
+using WaveletTransform = TransformRecord<LiftingFn<T>, LiftingFn<T>, LiftingFn<T>, LiftingFn<T>, LiftingForms<T>>;
 
 // `axes` are normalised (each < ndim) and deduplicated by the caller; level 0
 // means the maximum level of the signal's shape over `axes`. Input and output

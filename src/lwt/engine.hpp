@@ -44,6 +44,7 @@
 #include "lwt.hpp"
 #include "lwt/plan.hpp"
 #include "lwt/scheme.hpp"
+#include "ndview.hpp"
 #include "real.hpp"
 #include "simd.hpp"
 #include "units.hpp"
@@ -77,29 +78,6 @@ constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std:
 
 
 namespace engine_detail {
-
-template <class T>
-inline constexpr int components_v = 1;
-template <class R>
-inline constexpr int components_v<std::complex<R>> = 2;
-
-template <class T>
-inline real_t<T>* comp(T* p) {
-    return reinterpret_cast<real_t<T>*>(p);
-}
-template <class T>
-inline const real_t<T>* comp(const T* p) {
-    return reinterpret_cast<const real_t<T>*>(p);
-}
-
-// One lane of a position-major block band: its sample i is p[i * lanes].
-template <class T>
-struct LaneOfBlock {
-    T* p;
-    std::ptrdiff_t lanes;
-    T& operator[](std::int64_t i) const { return p[i * lanes]; }
-};
-
 
 template <std::size_t N, class F>
 inline void static_for(F&& f) {
@@ -191,8 +169,8 @@ inline __attribute__((always_inline)) void boundary_tap(real_t<T> (&acc)[compone
         v = u[src.index * std::ptrdiff_t(lanes)];
     else
         v = computed_sample<T>(bc, u, std::ptrdiff_t(lanes), n_u, j, src);
-    const R* vc = comp(&v);
-    for (int q = 0; q < components_v<T>; ++q) acc[q] = tap_scalar<F, false>(acc[q], vc[q], c);
+    const R* vc = comps(&v);
+    for (std::size_t q = 0; q < components_v<T>; ++q) acc[q] = tap_scalar<F, false>(acc[q], vc[q], c);
 }
 
 // Boundary pass over targets [i0, i1) of every lane: every tap of each
@@ -214,7 +192,7 @@ inline __attribute__((always_inline)) void boundary_pass(const int (&o)[P.ntaps]
         ExtensionSource src[P.ntaps];
         ((src[K] = in[K] || !Extend ? ExtensionSource{ExtensionSource::Drop, 0} : outer_source(bc, n_u, j[K])), ...);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
-            R* tc = comp(t + i * lanes + lane);
+            R* tc = comps(t + i * lanes + lane);
             R acc[C];
             for (int q = 0; q < C; ++q) acc[q] = tc[q];
             (boundary_tap<T, P.forms[K]>(acc, in[K], j[K], src[K], c[K], u + lane, lanes, n_u, bc), ...);
@@ -260,7 +238,7 @@ inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>
             bool any = false;
             auto tap = [&]<TapForm F>(bool in_band, std::int64_t at, R ck) {
                 if (!in_band) return;
-                const R* x = comp(ft + at * w + std::ptrdiff_t(lane));
+                const R* x = comps(ft + at * w + std::ptrdiff_t(lane));
                 for (int q = 0; q < C; ++q) {
                     R p;
                     if constexpr (F == TapForm::Multiply) p = x[q] * ck;
@@ -272,7 +250,7 @@ inline __attribute__((always_inline)) void edge_terms(const StepRecord<real_t<T>
             (tap.template operator()<P.forms[K]>(in[K], i[K], c[K]), ...);
             for (const Part<R>& part : parts) {
                 if (part.index < 0 || std::uint64_t(part.index) >= n_u) continue;
-                R* y = comp(fu + part.index * w + std::ptrdiff_t(lane));
+                R* y = comps(fu + part.index * w + std::ptrdiff_t(lane));
                 for (int q = 0; q < C; ++q) {
                     const R wq = part.kind == Part<R>::Index ? v[q] : v[q] * part.coefficient;
                     y[q] = negate ? y[q] - wq : y[q] + wq;
@@ -303,8 +281,8 @@ inline __attribute__((always_inline)) void interior(Body body, const StepRecord<
     constexpr std::size_t C = components_v<T>;
     if (r.count == 0) return;
     const std::size_t width = C * lanes;
-    R* const tc = comp(t + r.start * lanes);
-    const R* const uc = comp(u + r.start * lanes);
+    R* const tc = comps(t + r.start * lanes);
+    const R* const uc = comps(u + r.start * lanes);
     const std::size_t n = width * r.count;
     if (body == Body::Avx2) {
         const std::size_t fused = width * (r.count - (C * r.count % Vec<R>::L) / C);
@@ -405,8 +383,8 @@ template <class T, Body B>
     constexpr std::size_t C = components_v<T>;
     check_lengths(n_s, n_d);  // before the scaling touches the bands
     auto scale_bands = [&] {
-        scale<B>(comp(evens), C * lanes * n_s, p.evens);
-        scale<B>(comp(odds), C * lanes * n_d, p.odds);
+        scale<B>(comps(evens), C * lanes * n_s, p.evens);
+        scale<B>(comps(odds), C * lanes * n_d, p.odds);
     };
     if (p.scales_first) scale_bands();
     run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc);

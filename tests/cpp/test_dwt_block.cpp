@@ -473,11 +473,11 @@ TEST(DwtBlock, DriversMatchLaneByLane) {
             const dwt::WaveletTransform<T> lanewise{dt.adjoint_forward[k], dt.adjoint_inverse[k], dt.forward[k],
                                                     dt.inverse[k], WIDTH[k], bc};
             dwt::WaveletTransform<T> blocks = lanewise;
-            blocks.block = dt.block[body][k];
+            blocks.forms = dt.block[body][k];
             const dwt::WaveletTransformPer<T> per_lanewise{pt.adjoint_forward[k], pt.adjoint_inverse[k],
                                                            pt.forward[k], pt.inverse[k], WIDTH[k]};
             dwt::WaveletTransformPer<T> per_blocks = per_lanewise;
-            per_blocks.block = pt.block[body][k];
+            per_blocks.forms = pt.block[body][k];
             for (const auto& shape : shapes) {
                 std::vector<std::uint64_t> axes(shape.size());
                 for (std::size_t a = 0; a < axes.size(); ++a) axes[a] = a;

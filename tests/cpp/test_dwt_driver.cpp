@@ -333,7 +333,7 @@ TEST(DwtDriver, AdjointOfContiguousLanesMatchesLaneByLane) {
             for (std::size_t b = 0; b < BOUNDARY_COUNT; ++b)
                 for (Body body : bodies()) {
                     auto t = record<T>(w, static_cast<BoundaryCondition>(b));
-                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                    t.forms = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
                     const auto adj = [&t](std::span<const T> s, std::span<const T> d, std::span<T> x) {
                         t.adjoint_forward(s, d, x, t.bc);
                     };
@@ -375,7 +375,7 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
                 for (Body body : bodies()) {
                     const auto lanewise = record<T>(w, static_cast<BoundaryCondition>(b));
                     auto t = lanewise;
-                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                    t.forms = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
                     for (const Case& c : cases) {
                         SCOPED_TRACE(::testing::Message() << name_of(w) << " " << BOUNDARY_NAMES[b] << " " << body_name(body)
                                                           << " case " << (&c - cases) << " size " << sizeof(T));
@@ -407,7 +407,7 @@ TEST(DwtDriver, LanesFormsMatchLaneByLane) {
                         if (b != 0) continue;  // the periodic family has no mode
                         const auto per_lanewise = record_per<T>(w);
                         auto per = per_lanewise;
-                        per.block = dwt_per_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
+                        per.forms = dwt_per_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(w)];
                         using PerFn = void (*)(const WaveletTransformPer<T>&, const ArrayView<const T>&,
                                                const ArrayView<T>&, std::span<const std::uint64_t>, std::uint64_t);
                         const std::pair<PerFn, const char*> per_ops[] = {
@@ -442,7 +442,7 @@ TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
                      {std::vector<std::uint64_t>{6, 64}, {5, 300}, {7, 9}}) {
                     const auto lanewise = record<T>(Wavelet::Bior4_4, bc);
                     auto t = lanewise;
-                    t.block = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(Wavelet::Bior4_4)];
+                    t.forms = dwt_dispatch<T>().block[static_cast<std::size_t>(body)][index_of(Wavelet::Bior4_4)];
                     const std::vector<std::uint64_t> axes{1};
                     const auto ex = get_transform_shape(shape, axes, 1, width_of(Wavelet::Bior4_4));
                     auto x = random_vec<T>(prod(shape), unsigned(prod(shape)));

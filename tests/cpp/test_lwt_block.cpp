@@ -78,12 +78,12 @@ TEST(LiftingBlock, DriverMatchesLaneByLane) {
         WaveletTransform<T> lanewise{dispatch.adjoint_forward[k], dispatch.adjoint_inverse[k], dispatch.forward[k],
                                      dispatch.inverse[k], 4, BC::Smooth};
         WaveletTransform<T> blocks = lanewise;
-        for (std::size_t d = 0; d < 4; ++d) blocks.block[d] = dispatch.block[d][k];
+        for (std::size_t d = 0; d < 4; ++d) blocks.forms.block[d] = dispatch.block[d][k];
         // Lanes moved one by one scale their bands as they move them.
         WaveletTransform<T> scaled = lanewise;
-        for (std::size_t d = 0; d < 4; ++d) scaled.steps[d] = dispatch.steps[d][k];
+        for (std::size_t d = 0; d < 4; ++d) scaled.forms.steps[d] = dispatch.steps[d][k];
         WaveletTransform<T> both = blocks;
-        both.steps = scaled.steps;
+        both.forms.steps = scaled.forms.steps;
         const std::vector<std::vector<std::uint64_t>> shapes = {{37, 64}, {19, 45, 70}, {70, 9}, {5, 3, 130}};
         for (const auto& shape : shapes) {
             std::size_t size = 1;
