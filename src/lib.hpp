@@ -1,11 +1,13 @@
 // Wavelets, their filter widths and the level rule.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 
@@ -98,6 +100,15 @@ constexpr std::uint64_t max_level_b(std::uint64_t b, std::uint64_t n) {
 
 constexpr std::uint64_t max_level(Wavelet w, std::uint64_t n) {
     return max_level_b(WIDTH_M1[index_of(w)], n);
+}
+
+// The axes without repeats, first occurrence first.
+inline std::vector<std::uint64_t> axis_set(std::span<const std::uint64_t> axes) {
+    std::vector<std::uint64_t> set;
+    set.reserve(axes.size());
+    for (auto a : axes)
+        if (std::find(set.begin(), set.end(), a) == set.end()) set.push_back(a);
+    return set;
 }
 
 // Every axis must name a dimension of an array of `ndim` dimensions.

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "boundarys.hpp"
 #include "lib.hpp"
@@ -53,12 +54,15 @@ constexpr bool is_analysis(Direction d) { return d == Direction::Forward || d ==
 // drivers of the two shapes of call, F::analysis and F::synthesis
 // (pass, t, input, output, axes, level), which check the call's shapes and
 // axes, resolve level 0 and run the levels.
+// The drivers take the axes without repeats (the runner drops them once;
+// the module's calls have none).
 template <class F, Direction D, class Record, class T>
 void run_multilevel(const Record& t, const ArrayView<const T>& input, const ArrayView<T>& output,
                     std::span<const std::uint64_t> axes, std::uint64_t level) {
+    const std::vector<std::uint64_t> unique = axis_set(axes);
     const auto pass = F::template pass<D>(t);
-    if constexpr (is_analysis(D)) F::analysis(pass, t, input, output, axes, level);
-    else F::synthesis(pass, t, input, output, axes, level);
+    if constexpr (is_analysis(D)) F::analysis(pass, t, input, output, unique, level);
+    else F::synthesis(pass, t, input, output, unique, level);
 }
 
 }  // namespace vorl

@@ -56,9 +56,10 @@ template <class T, Direction Op>
 PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> shape = x.shape();
-    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
-    if (level == 0) level = max_level_for_axes(width_of(w), shape, axis_list);
-    const std::vector<std::uint64_t> expected = dwt_expanded_shape(shape, axis_list, level, w);
+    CallPlan plan{plan_axes(axes, shape.size()), level, {}};
+    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), shape, plan.axes);
+    plan.out_shape = dwt_expanded_shape(shape, plan.axes, plan.level, w);
+    const std::vector<std::uint64_t>& expected = plan.out_shape;
     if (out) {
         const std::vector<std::uint64_t> out_shape = out->shape();
         if (out_shape != expected)
@@ -75,7 +76,7 @@ PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorr
         if (given && !output.empty()) zero_fill(output);
         return output.new_ref().release();
     }
-    transform_into<T, Op>(x, output, axis_list, level, [&] { return dwt_record<T>(w, bc); });
+    transform_into<T, Op>(x, output, plan, [&] { return dwt_record<T>(w, bc); });
     return output.new_ref().release();
 }
 
@@ -86,34 +87,35 @@ template <class T, Direction Op>
 PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> x_shape = x.shape();
-    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, x_shape.size());
+    CallPlan plan{plan_axes(axes, x_shape.size()), level, {}};
     const auto* requested = std::get_if<std::vector<std::uint64_t>>(&out);
     // Every axis must exist in the output too (it is the signal that fixes
     // the expanded shape).
     const std::size_t out_ndim =
         requested ? requested->size() : static_cast<std::size_t>(std::get<ArrayBorrow>(out).ndim());
-    for (std::uint64_t a : axis_list)
+    for (std::uint64_t a : plan.axes)
         if (a >= out_ndim) throw_error(PyExc_ValueError, AXIS_ERROR);
     ArrayBorrow output =
         requested ? new_output_of_shape(elem_of<T>::value, *requested, true) : std::move(std::get<ArrayBorrow>(out));
-    const std::vector<std::uint64_t> out_shape = output.shape();
-    if (level == 0) level = max_level_for_axes(width_of(w), out_shape, axis_list);
-    const std::vector<std::uint64_t> expected = dwt_expanded_shape(out_shape, axis_list, level, w);
+    plan.out_shape = output.shape();
+    const std::vector<std::uint64_t>& out_shape = plan.out_shape;
+    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), out_shape, plan.axes);
+    const std::vector<std::uint64_t> expected = dwt_expanded_shape(out_shape, plan.axes, plan.level, w);
     if (x_shape != expected)
         throw_error(PyExc_ValueError,
                     format("Expected an input shape: {}, from transformed output shape: {}, got {}",
                            format_shape(expected), format_shape(out_shape), format_shape(x_shape)));
     if (!requested) check_output_layout(output);
-    if (!output.empty()) transform_into<T, Op>(x, output, axis_list, level, [&] { return dwt_record<T>(w, bc); });
+    if (!output.empty()) transform_into<T, Op>(x, output, plan, [&] { return dwt_record<T>(w, bc); });
     return output.new_ref().release();
 }
 
 // Typed entry of the four periodic functions: the output has the input's
-// shape and the driver resolves level 0.
+// shape.
 template <class T, Direction Op>
 PyObject* periodic_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
                          const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    return same_shape_entry<T, Op>(std::move(x), std::move(out), axes, level,
+    return same_shape_entry<T, Op>(w, std::move(x), std::move(out), axes, level,
                                    [&] { return dwt_per_record<T>(w); });
 }
 
@@ -126,18 +128,13 @@ constexpr Param IDWT_POS[] = {param::WAVELET, param::X, param::SHAPE_OR_OUT};
 constexpr Param IDWT_KW[] = {param::BC, param::AXES, param::LEVEL};
 constexpr Param PER_KW[] = {param::AXES, param::LEVEL, param::OUT};
 
-template <Direction Op>
-constexpr bool is_forward_shaped() {
-    return Op == Direction::Forward || Op == Direction::AdjointInverse;
-}
-
 constexpr DirectionNames DWT_NAMES = {"dwt", "idwt", "dwt_adj", "idwt_adj"};
 constexpr DirectionNames PER_NAMES = {"dwt_per", "idwt_per", "dwt_per_adj", "idwt_per_adj"};
 
 template <Direction Op>
 PyObject* dwt_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        if constexpr (is_forward_shaped<Op>()) {
+        if constexpr (is_analysis(Op)) {
             static constexpr FnSpec sig{name_of(DWT_NAMES, Op), DWT_POS, DWT_KW};
             CallArgs a = parse_transform_args(sig, args, nargs, kwnames);
             return dispatch_elem(a.x.elem(), [&]<class T>() {

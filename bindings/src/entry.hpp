@@ -47,6 +47,21 @@ ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
     return view_of<const T>(source);
 }
 
+// The plan of one call, made once from its arguments: the axes to transform
+// (each below the number of dimensions, without repeats), the level (0
+// resolved to the largest the signal's shape admits) and the shape of the
+// output. The library below only asserts what it is given.
+struct CallPlan {
+    std::vector<std::uint64_t> axes;
+    std::uint64_t level = 0;
+    std::vector<std::uint64_t> out_shape;
+};
+
+// The axes of a call on an array of `ndim` dimensions, without repeats.
+inline std::vector<std::uint64_t> plan_axes(const std::optional<ValOrVec>& axes, std::size_t ndim) {
+    return axis_set(normalize_axes(axes, ndim));
+}
+
 // The transform record of one call: wavelet w's four operations from a
 // family's dispatch tables and its filter width (a family with a boundary
 // mode sets it on the result).
@@ -89,13 +104,13 @@ void run_with_lock_released(const MakeRecord& make_record, const ArrayView<const
     });
 }
 
-// Transforms `x` into `output` (both validated, non-empty): a 0-d output
-// receives x's single element (no axis to transform, the level-0 result);
-// otherwise the family's entry point of direction Op runs on the record that
-// make_record builds, with the interpreter released.
+// Transforms `x` into `output` (both validated, non-empty) by the call's
+// plan: a 0-d output receives x's single element (no axis to transform, the
+// level-0 result); otherwise the family's entry point of direction Op runs on
+// the record that make_record builds, with the interpreter released.
 template <class T, Direction Op, class MakeRecord>
-void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const std::vector<std::uint64_t>& axis_list,
-                    std::uint64_t level, const MakeRecord& make_record) {
+void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const CallPlan& plan,
+                    const MakeRecord& make_record) {
     Ref copy;
     const ArrayView<const T> in = input_view<T>(x, copy);
     const ArrayView<T> result = view_of<T>(output.array());
@@ -103,17 +118,18 @@ void transform_into(const ArrayBorrow& x, const ArrayBorrow& output, const std::
         *result.data = *in.data;
         return;
     }
-    run_with_lock_released<Op>(make_record, in, result, axis_set(axis_list), level);
+    run_with_lock_released<Op>(make_record, in, result, plan.axes, plan.level);
 }
 
-// The frame of the same-shape functions (lifting and periodic DWT): axes,
-// the output of x's shape (the caller's, checked, or a new one), then the
-// transform.
+// The frame of the same-shape functions (lifting and periodic DWT) of
+// wavelet w: the plan (the output of x's shape), the output (the caller's,
+// checked, or a new one), then the transform.
 template <class T, Direction Op, class MakeRecord>
-PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const std::optional<ValOrVec>& axes,
-                           std::uint64_t level, const MakeRecord& make_record) {
+PyObject* same_shape_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
+                           const std::optional<ValOrVec>& axes, std::uint64_t level, const MakeRecord& make_record) {
     const std::vector<std::uint64_t> shape = x.shape();
-    const std::vector<std::uint64_t> axis_list = normalize_axes(axes, shape.size());
+    CallPlan plan{plan_axes(axes, shape.size()), level, shape};
+    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), shape, plan.axes);
     if (out) {
         const std::vector<std::uint64_t> out_shape = out->shape();
         if (out_shape != shape)
@@ -124,7 +140,7 @@ PyObject* same_shape_entry(ArrayBorrow x, std::optional<ArrayBorrow> out, const 
     // The transform writes every element of a non-empty output, as it must
     // for an output array the caller gives.
     ArrayBorrow output = out ? std::move(*out) : new_output_array(elem_of<T>::value, shape, !x.empty());
-    if (!x.empty()) transform_into<T, Op>(x, output, axis_list, level, make_record);
+    if (!x.empty()) transform_into<T, Op>(x, output, plan, make_record);
     return output.new_ref().release();
 }
 

@@ -29,7 +29,7 @@ lwt::WaveletTransform<T> lifting_record(Wavelet w, BoundaryCondition bc) {
 template <class T, Direction Op>
 PyObject* lwt_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                     const std::optional<ValOrVec>& axes, std::uint64_t level) {
-    return same_shape_entry<T, Op>(std::move(x), std::move(out), axes, level,
+    return same_shape_entry<T, Op>(w, std::move(x), std::move(out), axes, level,
                                    [&] { return lifting_record<T>(w, bc); });
 }
 

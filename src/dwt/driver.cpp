@@ -66,7 +66,8 @@ std::vector<std::uint64_t> get_transform_shape(std::span<const std::uint64_t> sh
         if (a >= shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < ndim)");
     std::vector<std::uint64_t> out(shape.begin(), shape.end());
     if (level == 0) return out;
-    for (auto a : axis_set(axes)) out[a] = expanded_length(shape[a], level, width);
+    // A repeated axis takes the same length again.
+    for (auto a : axes) out[a] = expanded_length(shape[a], level, width);
     return out;
 }
 
@@ -119,13 +120,12 @@ std::vector<LevelPlan> plan_levels(const std::vector<std::uint64_t>& signal, con
 template <class T, class Pass>
 void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
                                    const std::vector<std::uint64_t>& in_shape,
-                                   const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
+                                   const std::vector<std::uint64_t>& out_shape, const std::vector<std::uint64_t>& axes,
                                    std::uint64_t level, std::uint64_t w) {
     if (level == 0) {
         copy_over(input, output, out_shape);
         return;
     }
-    const std::vector<std::uint64_t> axes = axis_set(axes_list);
     const std::vector<LevelPlan> plan = plan_levels(in_shape, out_shape, axes, level, w);
     // An axis on which no level applies keeps its signal samples at its start;
     // the rest of its expanded length is written by no pass.
@@ -204,9 +204,8 @@ void general_nd_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
 template <class T, class Pass>
 void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
                                    const std::vector<std::uint64_t>& in_shape,
-                                   const std::vector<std::uint64_t>& out_shape, std::span<const std::uint64_t> axes_list,
+                                   const std::vector<std::uint64_t>& out_shape, const std::vector<std::uint64_t>& axes,
                                    std::uint64_t level, std::uint64_t w) {
-    const std::vector<std::uint64_t> axes = axis_set(axes_list);
     const std::vector<LevelPlan> plan = plan_levels(out_shape, in_shape, axes, level, w);
     if (plan.empty()) {
         copy_over(input, output, out_shape);
@@ -305,12 +304,12 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
 template <class T>
 std::uint64_t resolve_level(std::uint64_t w, const std::vector<std::uint64_t>& signal, std::span<const std::uint64_t> axes,
                             std::uint64_t level) {
-    return level != 0 ? level : max_level_for_axes(w, signal, axis_set(axes));
+    return level != 0 ? level : max_level_for_axes(w, signal, axes);
 }
 
 template <class T, class Pass>
 void run_forward_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const T>& input,
-                        const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                        const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t>& in_shape = input.shape;
     for (auto a : axes)
         if (a >= in_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < in_shape.len())");
@@ -322,7 +321,7 @@ void run_forward_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const
 
 template <class T, class Pass>
 void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const T>& input,
-                        const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                        const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> out_shape = output.shape;
     for (auto a : axes)
         if (a >= out_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < out_shape.len())");
@@ -374,12 +373,12 @@ struct Convolution {
     }
     template <class Pass, class T>
     static void analysis(const Pass& pass, const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                         const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                         const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
         run_forward_shaped<T>(pass, t.filter_width, input, output, axes, level);
     }
     template <class Pass, class T>
     static void synthesis(const Pass& pass, const WaveletTransform<T>& t, const ArrayView<const T>& input,
-                          const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                          const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
         run_inverse_shaped<T>(pass, t.filter_width, input, output, axes, level);
     }
 };

@@ -37,15 +37,6 @@
 
 namespace vorl {
 
-// The axes without repeats, first occurrence first.
-inline std::vector<std::uint64_t> axis_set(std::span<const std::uint64_t> axes) {
-    std::vector<std::uint64_t> set;
-    set.reserve(axes.size());
-    for (auto a : axes)
-        if (std::find(set.begin(), set.end(), a) == set.end()) set.push_back(a);
-    return set;
-}
-
 // How a level shrinks a transformed axis of length n for the next level's
 // block. An axis of length 3 or more becomes ceil(n/2) under both rules; they
 // differ at length 2, along which no pass runs: the lifting family still
@@ -198,7 +189,7 @@ std::uint64_t resolve_same_shape_level(std::uint64_t filter_width, const ArrayVi
                                        std::uint64_t level) {
     VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
     check_axes_below(axes, input.ndim());
-    if (level == 0) level = max_level_for_axes(filter_width, input.shape, axis_set(axes));
+    if (level == 0) level = max_level_for_axes(filter_width, input.shape, axes);
     return level;
 }
 
@@ -315,14 +306,13 @@ void run_first_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch,
 
 template <class T, class Pass>
 void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
-                                   std::span<const std::uint64_t> axes_list, std::uint64_t level) {
+                                   const std::vector<std::uint64_t>& axes, std::uint64_t level) {
     using namespace levels_detail;
     const std::vector<std::uint64_t>& shape = input.shape;
     if (level == 0) {
         copy_over(input, output, shape);
         return;
     }
-    const std::vector<std::uint64_t> axes = axis_set(axes_list);
     std::vector<std::uint64_t> block = shape;
     bool first = true;
     for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
@@ -356,10 +346,9 @@ void same_shape_forward_multilevel(const Pass& pass, const ArrayView<const T>& i
 
 template <class T, class Pass>
 void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& input, const ArrayView<T>& output,
-                                   std::span<const std::uint64_t> axes_list, std::uint64_t level) {
+                                   const std::vector<std::uint64_t>& axes, std::uint64_t level) {
     using namespace levels_detail;
     const std::vector<std::uint64_t>& shape = input.shape;
-    const std::vector<std::uint64_t> axes = axis_set(axes_list);
     std::vector<std::vector<std::uint64_t>> level_shapes;
     std::vector<std::uint64_t> block = shape;
     for (std::uint64_t j = 0; j < level && level_runs_a_pass(block, axes); ++j) {
@@ -406,13 +395,13 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
 struct SameShapeDrivers {
     template <class Pass, class Record, class T>
     static void analysis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
-                         const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                         const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
         level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
         same_shape_forward_multilevel<T>(pass, input, output, axes, level);
     }
     template <class Pass, class Record, class T>
     static void synthesis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
-                          const ArrayView<T>& output, std::span<const std::uint64_t> axes, std::uint64_t level) {
+                          const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
         level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
         same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
     }
