@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Compare the filter banks compiled into the library with PyWavelets.
 
-One-off check, run by hand (it needs g++ and the Debian package python3-pywt):
+scripts/test runs it beside the tests; by hand (it needs g++ and the Debian
+package python3-pywt, both of which scripts/setup installs):
 
     /usr/bin/python3 scripts/check_filter_banks.py
 
