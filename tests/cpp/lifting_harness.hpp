@@ -182,7 +182,7 @@ template <class T>
 std::vector<real_t<T>> parts(const std::vector<T>& v) {
     using R = real_t<T>;
     const R* p = reinterpret_cast<const R*>(v.data());
-    return std::vector<R>(p, p + v.size() * sizeof(T) / sizeof(R));
+    return std::vector<R>(p, p + v.size() * components_v<T>);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,7 +93,7 @@ bool same_or_nan(const T& a, const T& b) {
     using C = vorl::real_t<T>;
     const auto* x = reinterpret_cast<const C*>(&a);
     const auto* y = reinterpret_cast<const C*>(&b);
-    for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c)
+    for (std::size_t c = 0; c < vorl::components_v<T>; ++c)
         if (std::memcmp(&x[c], &y[c], sizeof(C)) != 0 && !(std::isnan(x[c]) && std::isnan(y[c]))) return false;
     return true;
 }

@@ -159,7 +159,7 @@ void check_op(std::mt19937& rng, const Op<T>& op, std::size_t n, std::size_t lan
     const auto d_pitch = static_cast<std::ptrdiff_t>(wd.pitch);
     const T* d_first = wd.data() + (nd == 0 ? 0 : static_cast<std::ptrdiff_t>(nd - 1) * d_pitch);
     // A buffer of NaN for the rows it stages.
-    std::vector<T> stage(stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>))) * lanes,
+    std::vector<T> stage(stage_rows<real_t<T>>(lanes * components_v<T>) * lanes,
                          make<T>(std::numeric_limits<double>::quiet_NaN(), 0.0));
     op.strided(StridedBand<T>{ws.data(), static_cast<std::ptrdiff_t>(ws.pitch)}, StridedBand<T>{d_first, -d_pitch},
                BlockBands<T>{wx.data(), n, nullptr, ns, nullptr, nd}, out, op.bc, stage.data());
@@ -286,7 +286,7 @@ TYPED_TEST(DwtBlock, StagedStridedFormsMatchOneLaneForm) {
             for (const Op<T>& op : operations<T>(k, form.body)) {
                 if (!op.strided && !op.strided_analysis) continue;
                 for (std::size_t lanes : {chunk, chunk / 2, std::size_t(45)}) {
-                    const std::size_t seg = stage_rows<real_t<T>>(lanes * (sizeof(T) / sizeof(real_t<T>)));
+                    const std::size_t seg = stage_rows<real_t<T>>(lanes * components_v<T>);
                     const std::size_t fits = 4 * BLOCK_PAD + seg + MAX_FILTER_WIDTH;
                     ASSERT_TRUE(stage_fits<T>(fits, lanes) && !stage_fits<T>(fits - 1, lanes));
                     for (std::size_t n : {fits, fits + 1, fits + 2 * seg + 7}) {

@@ -462,7 +462,7 @@ TEST(DwtDriver, LanesFormsKeepEveryTapWhereTheExtensionOverflows) {
                     std::size_t nans = 0;
                     for (std::size_t i = 0; i < got.size(); ++i) {
                         const auto* w = reinterpret_cast<const C*>(&want[i]);
-                        for (std::size_t c = 0; c < sizeof(T) / sizeof(C); ++c) nans += std::isnan(w[c]);
+                        for (std::size_t c = 0; c < components_v<T>; ++c) nans += std::isnan(w[c]);
                         ASSERT_TRUE(same_or_nan(got[i], want[i]))
                             << BOUNDARY_NAMES[static_cast<int>(bc)] << " " << body_name(body) << " n " << n
                             << " size " << sizeof(T) << " at " << i;

@@ -189,7 +189,7 @@ TEST(RoundingRules, FusedInteriorUnfusedEdgesAndTail) {
                     const R* sr = reinterpret_cast<const R*>(s.data());
                     const R* dr = reinterpret_cast<const R*>(d0.data());
                     const R* got = reinterpret_cast<const R*>(d.data());
-                    constexpr int C = sizeof(T) / sizeof(R);
+                    constexpr int C = components_v<T>;
                     for (std::size_t i = 0; i < n_d; ++i)
                         for (int q = 0; q < C; ++q) {
                             const R t = dr[C * i + q], x0 = sr[C * i + q];
@@ -219,7 +219,7 @@ TEST(RoundingRules, UnitTapsAndZeroModeSignedZero) {
             using R = real_t<T>;
             auto parts = [](const std::vector<T>& v) {
                 std::vector<R> r(reinterpret_cast<const R*>(v.data()),
-                                 reinterpret_cast<const R*>(v.data()) + v.size() * sizeof(T) / sizeof(R));
+                                 reinterpret_cast<const R*>(v.data()) + v.size() * components_v<T>);
                 return r;
             };
             std::vector<T> s(3, T{}), d(3, make<T>(-0.0, -0.0));

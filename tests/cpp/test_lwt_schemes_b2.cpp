@@ -74,7 +74,7 @@ void expect_values(const ValueCase& c) {
             ASSERT_EQ(got.size(), want.size());
             const auto p = parts(got);
             for (std::size_t k = 0; k < p.size(); ++k) {
-                const R w = static_cast<R>(want[k / (sizeof(T) / sizeof(R))]);
+                const R w = static_cast<R>(want[k / components_v<T>]);
                 EXPECT_EQ(std::memcmp(&p[k], &w, sizeof(R)), 0)
                     << type_name<T>() << " " << op_name(c.op) << " " << mode_name(c.bc) << " " << band << "[" << k
                     << "] got " << p[k] << " want " << w << " " << body_name(body);

@@ -33,3 +33,40 @@ def refused(call):
     except BaseException as e:
         return e
     pytest.fail("no error raised")
+
+
+# The expanded shape of the convolution functions, written out from its rule.
+
+def coeff_len(n, w):
+    return (n + w // 2) // 2 + (w // 2) // 2
+
+
+def model_length(n, w, level):
+    """D_1 + ... + D_(J-1) + 2 D_J, with the constant tail summed at once."""
+    total, d = 0, n
+    for j in range(1, level + 1):
+        nd = coeff_len(d, w)
+        if j == level:
+            return total + 2 * nd
+        if nd == d:  # fixed point: levels j .. J-1 add nd each, level J adds 2 nd
+            return total + nd * (level - j + 2)
+        total, d = total + nd, nd
+    return n
+
+
+def model_max_level(w, n):
+    b, count = w - 1, 0
+    if n < b:
+        return 0
+    while n >= 2 * b:
+        count, n = count + 1, n - n // 2
+    return count
+
+
+def model_shape(wavelet, shape, axes=None, level=0):
+    nd = len(shape)
+    listed = list(range(nd)) if axes is None else [a % nd for a in ([axes] if isinstance(axes, int) else axes)]
+    w = wavelet.width()
+    if level == 0:
+        level = min((model_max_level(w, shape[a]) for a in listed), default=0)
+    return tuple(model_length(n, w, level) if k in listed else n for k, n in enumerate(shape))
