@@ -83,6 +83,16 @@ constexpr std::string_view name_of(Wavelet w) { return WAVELET_NAMES[index_of(w)
 // and their adjoints; the order indexes their per-direction tables.
 enum class Direction : unsigned char { Forward, Inverse, AdjointForward, AdjointInverse };
 
+// The one of four things, given in Direction order, that direction D names.
+template <Direction D, class F, class I, class AF, class AI>
+constexpr const auto& by_direction(const F& forward, const I& inverse, const AF& adjoint_forward,
+                                   const AI& adjoint_inverse) {
+    if constexpr (D == Direction::Forward) return forward;
+    else if constexpr (D == Direction::Inverse) return inverse;
+    else if constexpr (D == Direction::AdjointForward) return adjoint_forward;
+    else return adjoint_inverse;
+}
+
 // Ceil(n / 2) without overflow at the top of the range.
 constexpr std::uint64_t ceil_half(std::uint64_t n) { return n - n / 2; }
 

@@ -38,10 +38,7 @@ struct TransformRecord {
     // The operation of direction D.
     template <Direction D>
     const auto& op() const {
-        if constexpr (D == Direction::Forward) return forward;
-        else if constexpr (D == Direction::Inverse) return inverse;
-        else if constexpr (D == Direction::AdjointForward) return adjoint_forward;
-        else return adjoint_inverse;
+        return by_direction<D>(forward, inverse, adjoint_forward, adjoint_inverse);
     }
 };
 

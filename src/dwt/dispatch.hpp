@@ -269,24 +269,15 @@ struct ConvBlockOps {
     // strided form.
     template <Direction D>
     const auto& block_of() const {
-        if constexpr (D == Direction::Forward) return forward;
-        else if constexpr (D == Direction::Inverse) return inverse;
-        else if constexpr (D == Direction::AdjointForward) return adjoint_forward;
-        else return adjoint_inverse;
+        return by_direction<D>(forward, inverse, adjoint_forward, adjoint_inverse);
     }
     template <Direction D>
     const auto& lanes_of() const {
-        if constexpr (D == Direction::Forward) return forward_lanes;
-        else if constexpr (D == Direction::Inverse) return inverse_lanes;
-        else if constexpr (D == Direction::AdjointForward) return adjoint_forward_lanes;
-        else return adjoint_inverse_lanes;
+        return by_direction<D>(forward_lanes, inverse_lanes, adjoint_forward_lanes, adjoint_inverse_lanes);
     }
     template <Direction D>
     const auto& strided_of() const {
-        if constexpr (D == Direction::Forward) return forward_strided;
-        else if constexpr (D == Direction::Inverse) return inverse_strided;
-        else if constexpr (D == Direction::AdjointForward) return adjoint_forward_strided;
-        else return adjoint_inverse_strided;
+        return by_direction<D>(forward_strided, inverse_strided, adjoint_forward_strided, adjoint_inverse_strided);
     }
 };
 
