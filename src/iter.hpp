@@ -129,15 +129,6 @@ private:
     std::uint64_t remaining_;
 };
 
-// Passes and row moves that write at least this many bytes of an array write
-// its whole cache lines with streaming stores: such an array is too large to
-// stay in the cache for the next pass anyway, and streaming spares the read
-// of each line before it is overwritten and the eviction of useful lines.
-// With ordinary stores throughout instead, level-1 Bior4_4 passes of 64 MiB
-// float32 and 128 MiB float64 arrays on all cores took 1.12-1.36 times as
-// long, contiguous and strided axes alike (axis 0 of 4096x4096 the most).
-inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
-
 // One lane: its first element, length and stride (in elements). `stream`:
 // the pass writing it writes too much to stay in the cache, so a contiguous
 // lane is written with streaming stores where it fills whole cache lines

@@ -67,6 +67,7 @@
 #include "dwt/row_kernels.hpp"
 #include "dwt/rows.hpp"
 #include "dwt/staging.hpp"
+#include "prefetch.hpp"
 #include "simd.hpp"
 #include "utils.hpp"
 

@@ -26,6 +26,7 @@
 #include "iter.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
+#include "prefetch.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
 

@@ -16,7 +16,6 @@
 #include "error.hpp"
 #include "lanes_avx2.hpp"
 #include "lib.hpp"
-#include "prefetch.hpp"
 #include "real.hpp"
 #include "utils.hpp"
 
@@ -53,19 +52,6 @@ inline constexpr std::size_t STAGE_MIN_BYTES = 256 * 1024;
 template <class T>
 constexpr bool stages_rows(std::uint64_t n, std::size_t lanes) {
     return stage_fits<T>(n, lanes) && n * lanes * sizeof(T) > STAGE_MIN_BYTES;
-}
-
-// Whether the `rows` result rows of a block, `pitch` elements apart from
-// `first`, are written with streaming stores: every row whole cache lines,
-// and the rows part of a destination too large to stay in the cache for the
-// next pass: `large` (the pass's, written from other memory), or the rows
-// spanning at least STREAM_SPAN bytes of it. The caller fences them
-// afterwards.
-template <class T>
-bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes, bool large) {
-    const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
-    return (lanes * sizeof(T)) % CACHE_LINE == 0 && reinterpret_cast<std::uintptr_t>(first) % CACHE_LINE == 0 &&
-           pitch_bytes % CACHE_LINE == 0 && (large || spans_stream(rows, pitch, sizeof(T)));
 }
 
 namespace staging {

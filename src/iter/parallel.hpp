@@ -28,6 +28,7 @@
 #include "iter.hpp"
 #include "lanes_avx2.hpp"
 #include "pool.hpp"
+#include "prefetch.hpp"
 
 namespace vorl {
 
