@@ -25,8 +25,10 @@ namespace vorl::dwt {
 inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 
 // Bytes of samples across the lanes the lanes forms of contiguous lanes take
-// at once (their edge rows): two cache lines.
-inline constexpr std::size_t LANES_BYTES = 128;
+// at once (their edge rows): half a chunk (two cache lines), as wide as the
+// narrow pieces the passes cut chunks of contiguous lanes to.
+inline constexpr std::size_t LANES_BYTES = CHUNK_BYTES / 2;
+static_assert(LANES_BYTES == 128, "the lanes forms take two cache lines of lanes");
 
 // Rows a block form stages at a time when it copies rows of a strided array
 // into its buffer as it goes (rows of w components): about 32 KiB of them,

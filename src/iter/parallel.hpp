@@ -98,15 +98,12 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
 // Fewest pieces a pass is cut into when its lanes allow.
 inline constexpr std::uint64_t MIN_PIECES = 64;
 
-// Bytes of samples across the lanes of a whole chunk of adjacent lanes along
-// a strided axis (four cache lines: the memory streams runs of a row that
-// long nearly as fast as sequential reads), as the passes cut them.
-inline constexpr std::size_t CHUNK_BYTES = 256;
-
-// Bytes of samples across the lanes of a narrow piece (two cache lines), and
-// the most samples a piece wider than that may hold: lanes of up to 512
-// samples (4096 bytes of float64) at four cache lines of lanes.
-inline constexpr std::size_t NARROW_PIECE_BYTES = 128;
+// Bytes of samples across the lanes of a narrow piece: half a chunk (two
+// cache lines), the narrower of the two row widths the row kernels are
+// compiled for. And the most samples a piece wider than that may hold: lanes
+// of up to 512 samples (4096 bytes of float64) at four cache lines of lanes.
+inline constexpr std::size_t NARROW_PIECE_BYTES = CHUNK_BYTES / 2;
+static_assert(NARROW_PIECE_BYTES == 128, "a narrow piece is two cache lines of lanes");
 inline constexpr std::uint64_t WIDE_PIECE_BYTES = 128 * 1024;
 
 // Lanes in the first piece of a row whose first lane is at `first` and whose
