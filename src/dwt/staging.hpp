@@ -78,7 +78,8 @@ struct LaneOfBlock {
 
 inline void check_pad(std::int64_t before, std::int64_t after) {
     if (before > static_cast<std::int64_t>(BLOCK_PAD) || after > static_cast<std::int64_t>(BLOCK_PAD))
-        VORL_ABORT("block padding of {} and {} rows exceeds {}", before, after, BLOCK_PAD);
+        VORL_ABORT("a block needs {} rows of padding before it and {} after, more than the {} its buffer has",
+                   before, after, BLOCK_PAD);
 }
 
 // Row j of `band` (rows of `bytes` bytes) := row src.
@@ -139,7 +140,7 @@ template <std::size_t B, class T, class Outside>
 VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int64_t inside, std::int64_t j0,
                                    std::int64_t j1, T* rows, std::size_t capacity, const Outside& outside) {
     if (j1 - j0 > static_cast<std::int64_t>(capacity))
-        VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, capacity);
+        VORL_ABORT("the edge rows of the lanes, {} of them, do not fit their buffer of {} rows", j1 - j0, capacity);
     const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
     lanes_detail::by_tiles<B, sizeof(T)>(
         L, in0, in1,

@@ -61,7 +61,7 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
     LaneRows<M> r;
     const auto& shape = infos[0]->lane_shape;
     for (std::size_t i = 1; i < M; ++i)
-        VORL_ASSERT_EQ(infos[i]->lane_shape, shape, "the blocks of a pass must have equal lane shapes");
+        VORL_ASSERT_EQ(infos[i]->lane_shape, shape, "the blocks a pass reads and writes differ in their lane shapes");
     // Dimensions of extent 1 add nothing; the last of the rest is the row,
     // merged with the ones before it while every block allows it.
     std::vector<std::size_t> dims;
