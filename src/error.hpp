@@ -1,6 +1,10 @@
 // Internal precondition failures. A violated precondition aborts the current
 // call by throwing `AbortError`; the Python binding turns it into its
-// internal-error exception and reports the failure on standard error.
+// internal-error exception and reports the failure on standard error, with
+// the source position. The message says in words what failed, with the
+// values involved; the texts of the lane layer, the kernels' length checks,
+// the lifting length rule and the drivers' entry checks are part of the
+// module's behaviour and keep their exact wording.
 #pragma once
 
 #include <cstdint>

@@ -14,9 +14,30 @@
 
 namespace vorl {
 
-// Lanes per chunk: as many elements as fill 32 bytes.
+// Bytes of samples across the lanes of a whole chunk of adjacent lanes along
+// a strided axis, as the passes cut them: four cache lines, as the memory
+// streams runs of a row that long nearly as fast as sequential reads. The one
+// chunk size: every other lane count and byte width of a chunk is reckoned
+// from it, so that they cannot drift apart.
+inline constexpr std::size_t CHUNK_BYTES = 256;
+
+// Lanes of T in a pass's chunk: every row a chunk moves is whole cache lines
+// of an aligned array.
 template <class T>
-inline constexpr std::size_t CHUNK = 32 / sizeof(T);
+inline constexpr std::size_t CHUNK_LANES = CHUNK_BYTES / sizeof(T);
+
+// Lanes per chunk of the loops that cut no chunks of their own (the array
+// copy and fill, and a pass that names no `chunk_lanes`): as many elements as
+// fill one 32-byte vector, an eighth of a pass's chunk.
+template <class T>
+inline constexpr std::size_t CHUNK = CHUNK_BYTES / 8 / sizeof(T);
+
+static_assert(CHUNK_LANES<float> == 64 && CHUNK_LANES<double> == 32 && CHUNK_LANES<std::complex<float>> == 32 &&
+                  CHUNK_LANES<std::complex<double>> == 16,
+              "a pass's chunk holds 256 bytes of lanes");
+static_assert(CHUNK<float> == 8 && CHUNK<double> == 4 && CHUNK<std::complex<float>> == 4 &&
+                  CHUNK<std::complex<double>> == 2,
+              "the lane iterators' chunk holds 32 bytes of lanes");
 
 struct ArrayInfo {
     std::vector<std::uint64_t> lane_shape;
@@ -128,15 +149,6 @@ private:
     std::int64_t offset_ = 0;
     std::uint64_t remaining_;
 };
-
-// Passes and row moves that write at least this many bytes of an array write
-// its whole cache lines with streaming stores: such an array is too large to
-// stay in the cache for the next pass anyway, and streaming spares the read
-// of each line before it is overwritten and the eviction of useful lines.
-// With ordinary stores throughout instead, level-1 Bior4_4 passes of 64 MiB
-// float32 and 128 MiB float64 arrays on all cores took 1.12-1.36 times as
-// long, contiguous and strided axes alike (axis 0 of 4096x4096 the most).
-inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
 
 // One lane: its first element, length and stride (in elements). `stream`:
 // the pass writing it writes too much to stay in the cache, so a contiguous

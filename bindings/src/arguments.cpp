@@ -26,7 +26,8 @@ static std::string quoted_list(const std::vector<const char*>& names) {
 
 BoundArgs bind_args(const FnSpec& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     BoundArgs bound;
-    VORL_CHECK(sig.count() <= MAX_PARAMS, "{}() has more parameters than the binder holds", sig.name);
+    VORL_CHECK(sig.count() <= MAX_PARAMS, "{}() has {} parameters, more than the {} the binder holds", sig.name,
+               sig.count(), MAX_PARAMS);
     const std::size_t npos = sig.positional.size();
     if (static_cast<std::size_t>(nargs) > npos) {
         PyErr_Format(PyExc_TypeError, "%s() takes %zu positional arguments but %zd %s given", sig.name, npos, nargs,

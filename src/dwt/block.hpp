@@ -67,6 +67,7 @@
 #include "dwt/row_kernels.hpp"
 #include "dwt/rows.hpp"
 #include "dwt/staging.hpp"
+#include "prefetch.hpp"
 #include "simd.hpp"
 #include "utils.hpp"
 
@@ -647,7 +648,7 @@ VORL_VEC_INLINE void per_inverse_staged(const ConvFilters<T>& f, StridedBand<T> 
     using C = real_t<T>;
     const std::size_t N = f.width();
     check_per_bands(b.ns, b.nd, b.n, std::source_location::current());
-    if (stage == nullptr) VORL_ABORT("the staged periodic synthesis takes a buffer");
+    if (stage == nullptr) VORL_ABORT("the staged periodic synthesis was given no buffer to stage its rows in");
     const std::uint64_t n = b.n, m = b.nd;
     if (b.ns == m + 1)
         std::memcpy(static_cast<void*>(b.x + static_cast<std::int64_t>(n - 1) * r.pitch),

@@ -132,7 +132,8 @@ VORL_NOINLINE void forward_edges(const real_t<T>* lo, const real_t<T>* hi, std::
     const std::int64_t j_hi = static_cast<std::int64_t>(2 * (last - 1) + p);
     T window[4 * MAX_FILTER_WIDTH];
     if (j_hi - j_lo + 1 > static_cast<std::int64_t>(4 * N))
-        VORL_ABORT("edge window of {} samples exceeds {}", j_hi - j_lo + 1, 4 * N);
+        VORL_ABORT("the edge outputs of an analysis read {} samples, more than the {} their window holds",
+                   j_hi - j_lo + 1, 4 * N);
     for (std::int64_t j = j_lo; j <= j_hi; ++j) {
         T v{};
         if (j >= 0 && j < nn) {

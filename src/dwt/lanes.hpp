@@ -132,7 +132,7 @@ VORL_VEC_INLINE void forward_lanes(const ConvFilters<T>& f, const T* const* x, T
                                    std::size_t lanes, std::uint64_t n, BoundaryCondition bc,
                                    const std::array<T*, 3>& rows) {
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of analysis takes lanes of at least one sample");
+    if (n == 0) VORL_ABORT("the lanes form of analysis was given lanes of no samples");
     const BoundaryCondition ext = f.zero_extension ? BoundaryCondition::Zero : bc;
     const std::uint64_t m = coeff_len(n, N);
     const auto nn = static_cast<std::int64_t>(n);
@@ -167,7 +167,7 @@ template <std::size_t B, class T>
 VORL_VEC_INLINE void per_forward_lanes(const ConvFilters<T>& f, const T* const* x, T* const* s, T* const* d,
                                        std::size_t lanes, std::uint64_t n, const std::array<T*, 3>& rows) {
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of analysis takes lanes of at least one sample");
+    if (n == 0) VORL_ABORT("the lanes form of analysis was given lanes of no samples");
     const std::uint64_t m = n / 2;
     if (n % 2 == 1)
         for (std::size_t k = 0; k < lanes; ++k) s[k][m] = x[k][n - 1];
@@ -195,9 +195,10 @@ VORL_VEC_INLINE void per_inverse_lanes(const ConvFilters<T>& f, const T* const* 
                                        std::size_t lanes, std::uint64_t n) {
     using C = real_t<T>;
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of synthesis takes lanes of at least one sample");
+    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
     constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
-    if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
+    if (lanes > ROW)
+        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes, ROW);
     const std::uint64_t m = n / 2;
     if (n % 2 == 1)
         for (std::size_t k = 0; k < lanes; ++k) x[k][n - 1] = s[k][m];
@@ -268,9 +269,10 @@ VORL_VEC_INLINE void adjoint_forward_lanes(const ConvFilters<T>& f, const T* con
                                            T* const* x, std::size_t lanes, std::uint64_t n, BoundaryCondition bc) {
     using C = real_t<T>;
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of synthesis takes lanes of at least one sample");
+    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
     constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
-    if (lanes > ROW) VORL_ABORT("{} lanes exceed a chunk of {}", lanes, ROW);
+    if (lanes > ROW)
+        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes, ROW);
     const std::uint64_t m = coeff_len(n, N);
     const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
     const BandSpan span = interior_span(N, n);

@@ -26,6 +26,7 @@
 #include "iter.hpp"
 #include "iter/parallel.hpp"
 #include "pool.hpp"
+#include "prefetch.hpp"
 #include "scratch.hpp"
 #include "utils.hpp"
 
@@ -154,9 +155,8 @@ struct ConvPass : ConvPassForms<T> {
     // Tells the pass that it runs on slabs still in the cache.
     void in_slabs() { copied_lane_bytes = copied_slab_lane_bytes; }
 
-    // Lanes per chunk (parallel_detail::CHUNK_BYTES of them): every row a
-    // chunk moves is whole cache lines of an aligned array.
-    static constexpr std::size_t chunk_lanes = parallel_detail::CHUNK_BYTES / sizeof(T);
+    // Lanes per chunk: a whole chunk's (CHUNK_BYTES of them).
+    static constexpr std::size_t chunk_lanes = CHUNK_LANES<T>;
     // Chunks of contiguous lanes are cut narrower (parallel.hpp), no wider
     // than the lanes forms take.
     static_assert(parallel_detail::NARROW_PIECE_BYTES <= LANES_BYTES,

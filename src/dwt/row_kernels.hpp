@@ -117,8 +117,10 @@ using RowCopiesFn = void (*)(const RowCopies<C>&);
 // and rows of any other width.
 enum class RowWidth : unsigned char { Any, Chunk, HalfChunk };
 inline constexpr std::size_t ROW_WIDTHS = 3;
+// Components across the row of a whole chunk.
 template <class C>
-inline constexpr std::size_t CHUNK_ROW = 256 / sizeof(C);
+inline constexpr std::size_t CHUNK_ROW = CHUNK_BYTES / sizeof(C);
+static_assert(CHUNK_ROW<float> == 64 && CHUNK_ROW<double> == 32, "a chunk's row is 256 bytes");
 template <class C>
 constexpr RowWidth row_width(std::size_t w) {
     return w == CHUNK_ROW<C> ? RowWidth::Chunk : w == CHUNK_ROW<C> / 2 ? RowWidth::HalfChunk : RowWidth::Any;

@@ -17,7 +17,6 @@
 #include "lanes_avx2.hpp"
 #include "lib.hpp"
 #include "ndview.hpp"
-#include "prefetch.hpp"
 #include "real.hpp"
 #include "utils.hpp"
 
@@ -27,8 +26,10 @@ namespace vorl::dwt {
 inline constexpr std::size_t BLOCK_PAD = MAX_FILTER_WIDTH;
 
 // Bytes of samples across the lanes the lanes forms of contiguous lanes take
-// at once (their edge rows): two cache lines.
-inline constexpr std::size_t LANES_BYTES = 128;
+// at once (their edge rows): half a chunk (two cache lines), as wide as the
+// narrow pieces the passes cut chunks of contiguous lanes to.
+inline constexpr std::size_t LANES_BYTES = CHUNK_BYTES / 2;
+static_assert(LANES_BYTES == 128, "the lanes forms take two cache lines of lanes");
 
 // Rows a block form stages at a time when it copies rows of a strided array
 // into its buffer as it goes (rows of w components): about 32 KiB of them,
@@ -56,24 +57,12 @@ constexpr bool stages_rows(std::uint64_t n, std::size_t lanes) {
     return stage_fits<T>(n, lanes) && n * lanes * sizeof(T) > STAGE_MIN_BYTES;
 }
 
-// Whether the `rows` result rows of a block, `pitch` elements apart from
-// `first`, are written with streaming stores: every row whole cache lines,
-// and the rows part of a destination too large to stay in the cache for the
-// next pass: `large` (the pass's, written from other memory), or the rows
-// spanning at least STREAM_SPAN bytes of it. The caller fences them
-// afterwards.
-template <class T>
-bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes, bool large) {
-    const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
-    return (lanes * sizeof(T)) % CACHE_LINE == 0 && reinterpret_cast<std::uintptr_t>(first) % CACHE_LINE == 0 &&
-           pitch_bytes % CACHE_LINE == 0 && (large || spans_stream(rows, pitch, sizeof(T)));
-}
-
 namespace staging {
 
 inline void check_pad(std::int64_t before, std::int64_t after) {
     if (before > static_cast<std::int64_t>(BLOCK_PAD) || after > static_cast<std::int64_t>(BLOCK_PAD))
-        VORL_ABORT("block padding of {} and {} rows exceeds {}", before, after, BLOCK_PAD);
+        VORL_ABORT("a block needs {} rows of padding before it and {} after, more than the {} its buffer has",
+                   before, after, BLOCK_PAD);
 }
 
 // Row j of `band` (rows of `bytes` bytes) := row src.
@@ -134,7 +123,7 @@ template <std::size_t B, class T, class Outside>
 VORL_VEC_INLINE void lanes_to_rows(const T* const* src, std::int64_t L, std::int64_t inside, std::int64_t j0,
                                    std::int64_t j1, T* rows, std::size_t capacity, const Outside& outside) {
     if (j1 - j0 > static_cast<std::int64_t>(capacity))
-        VORL_ABORT("edge block of {} rows exceeds {}", j1 - j0, capacity);
+        VORL_ABORT("the edge rows of the lanes, {} of them, do not fit their buffer of {} rows", j1 - j0, capacity);
     const std::int64_t in0 = std::max<std::int64_t>(j0, 0), in1 = std::min(j1, inside);
     lanes_detail::by_tiles<B, sizeof(T)>(
         L, in0, in1,

@@ -28,6 +28,7 @@
 #include "iter.hpp"
 #include "lanes_avx2.hpp"
 #include "pool.hpp"
+#include "prefetch.hpp"
 
 namespace vorl {
 
@@ -60,7 +61,7 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
     LaneRows<M> r;
     const auto& shape = infos[0]->lane_shape;
     for (std::size_t i = 1; i < M; ++i)
-        VORL_ASSERT_EQ(infos[i]->lane_shape, shape, "the blocks of a pass must have equal lane shapes");
+        VORL_ASSERT_EQ(infos[i]->lane_shape, shape, "the blocks a pass reads and writes differ in their lane shapes");
     // Dimensions of extent 1 add nothing; the last of the rest is the row,
     // merged with the ones before it while every block allows it.
     std::vector<std::size_t> dims;
@@ -97,15 +98,12 @@ LaneRows<M> lane_rows(const std::array<const ArrayInfo*, M>& infos) {
 // Fewest pieces a pass is cut into when its lanes allow.
 inline constexpr std::uint64_t MIN_PIECES = 64;
 
-// Bytes of samples across the lanes of a whole chunk of adjacent lanes along
-// a strided axis (four cache lines: the memory streams runs of a row that
-// long nearly as fast as sequential reads), as the passes cut them.
-inline constexpr std::size_t CHUNK_BYTES = 256;
-
-// Bytes of samples across the lanes of a narrow piece (two cache lines), and
-// the most samples a piece wider than that may hold: lanes of up to 512
-// samples (4096 bytes of float64) at four cache lines of lanes.
-inline constexpr std::size_t NARROW_PIECE_BYTES = 128;
+// Bytes of samples across the lanes of a narrow piece: half a chunk (two
+// cache lines), the narrower of the two row widths the row kernels are
+// compiled for. And the most samples a piece wider than that may hold: lanes
+// of up to 512 samples (4096 bytes of float64) at four cache lines of lanes.
+inline constexpr std::size_t NARROW_PIECE_BYTES = CHUNK_BYTES / 2;
+static_assert(NARROW_PIECE_BYTES == 128, "a narrow piece is two cache lines of lanes");
 inline constexpr std::uint64_t WIDE_PIECE_BYTES = 128 * 1024;
 
 // Lanes in the first piece of a row whose first lane is at `first` and whose
