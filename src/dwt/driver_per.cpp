@@ -33,7 +33,13 @@ PeriodicPass<T, A, S> periodic_pass(A a, S s, ConvPassForms<T> forms) {
 
 // The periodic family for run_multilevel: the pass of each direction, and
 // the same-shape drivers.
-struct Periodic : SameShapeDrivers {
+struct Periodic : SameShapeDrivers<Periodic> {
+    // The shapes first, then the axes.
+    static void check_entry(const std::vector<std::uint64_t>& in_shape, const std::vector<std::uint64_t>& out_shape,
+                            std::span<const std::uint64_t> axes) {
+        VORL_ASSERT_EQ(in_shape, out_shape, "input and output shapes must be the same.");
+        assert_axes_below(axes, in_shape.size());
+    }
     template <Direction D, class T>
     static auto pass(const WaveletTransformPer<T>& t) {
         const ConvBlockOps<T>& f = t.forms;

@@ -181,16 +181,11 @@ void for_each_slab(const std::vector<std::uint64_t>& block, std::uint64_t axis, 
         samples < pool::serial_pass_samples());
 }
 
-// Entry checks of the same-shape families: equal shapes, axes below the
-// number of dimensions; resolves level 0 to the maximum level of the shape.
-template <class T>
-std::uint64_t resolve_same_shape_level(std::uint64_t filter_width, const ArrayView<const T>& input,
-                                       const ArrayView<T>& output, std::span<const std::uint64_t> axes,
-                                       std::uint64_t level) {
-    VORL_ASSERT_EQ(input.shape, output.shape, "input and output shapes must match");
-    check_axes_below(axes, input.ndim());
-    if (level == 0) level = max_level_for_axes(filter_width, input.shape, axes);
-    return level;
+// The entry check of the same-shape families that every axis names a
+// dimension of the input.
+inline void assert_axes_below(std::span<const std::uint64_t> axes, std::size_t ndim) {
+    for (auto a : axes)
+        if (a >= ndim) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < shape.len())");
 }
 
 // Lanes per chunk of a pass: its `chunk_lanes` when it names one, else CHUNK<T>.
@@ -390,20 +385,27 @@ void same_shape_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     }
 }
 
-// The drivers of the same-shape families for run_multilevel: the entry
-// checks and level 0 resolved, then the analysis or the synthesis levels.
+// The drivers of the same-shape family F for run_multilevel: F's entry
+// checks (F::check_entry: equal shapes and axes below the number of
+// dimensions, in the family's order and words), level 0 resolved to the
+// maximum level of the shape, then the analysis or the synthesis levels.
+template <class F>
 struct SameShapeDrivers {
+    template <class Record, class T>
+    static std::uint64_t entry_level(const Record& t, const ArrayView<const T>& input, const ArrayView<T>& output,
+                                     const std::vector<std::uint64_t>& axes, std::uint64_t level) {
+        F::check_entry(input.shape, output.shape, axes);
+        return level != 0 ? level : max_level_for_axes(t.filter_width, input.shape, axes);
+    }
     template <class Pass, class Record, class T>
     static void analysis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
                          const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
-        level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-        same_shape_forward_multilevel<T>(pass, input, output, axes, level);
+        same_shape_forward_multilevel<T>(pass, input, output, axes, entry_level(t, input, output, axes, level));
     }
     template <class Pass, class Record, class T>
     static void synthesis(const Pass& pass, const Record& t, const ArrayView<const T>& input,
                           const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
-        level = resolve_same_shape_level(t.filter_width, input, output, axes, level);
-        same_shape_inverse_multilevel<T>(pass, input, output, axes, level);
+        same_shape_inverse_multilevel<T>(pass, input, output, axes, entry_level(t, input, output, axes, level));
     }
 };
 

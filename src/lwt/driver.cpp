@@ -137,7 +137,13 @@ private:
 
 // The lifting family for run_multilevel: the pass of each direction, and
 // the same-shape drivers.
-struct Lifting : SameShapeDrivers {
+struct Lifting : SameShapeDrivers<Lifting> {
+    // The axes first, then the shapes.
+    static void check_entry(const std::vector<std::uint64_t>& in_shape, const std::vector<std::uint64_t>& out_shape,
+                            std::span<const std::uint64_t> axes) {
+        assert_axes_below(axes, in_shape.size());
+        VORL_ASSERT_EQ(in_shape, out_shape, "input shape and output shape must be equal.");
+    }
     template <Direction D, class T>
     static LiftingPass<T> pass(const WaveletTransform<T>& t) {
         return {t.template op<D>(), t.forms.block[static_cast<int>(D)], t.bc, t.forms.steps[static_cast<int>(D)]};
