@@ -183,6 +183,16 @@ VORL_VEC_INLINE void per_forward_lanes(const ConvFilters<T>& f, const T* const* 
                       rows);
 }
 
+// The lanes forms of synthesis take lanes of at least one sample, and no
+// more lanes than a row of LANES_BYTES holds.
+template <class T>
+inline void check_synthesis_lanes(std::size_t lanes, std::uint64_t n) {
+    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
+    if (lanes > LANES_BYTES / sizeof(T))
+        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes,
+                   LANES_BYTES / sizeof(T));
+}
+
 // Periodic synthesis (dwt_per_inverse) of `lanes` contiguous lanes of n >= 1
 // samples at once, lane k at x[k] and its bands at s[k] and d[k] (ceil(n/2)
 // and m = floor(n/2) samples): each lane's interior by its vector run along
@@ -195,10 +205,8 @@ VORL_VEC_INLINE void per_inverse_lanes(const ConvFilters<T>& f, const T* const* 
                                        std::size_t lanes, std::uint64_t n) {
     using C = real_t<T>;
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
+    check_synthesis_lanes<T>(lanes, n);
     constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
-    if (lanes > ROW)
-        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes, ROW);
     const std::uint64_t m = n / 2;
     if (n % 2 == 1)
         for (std::size_t k = 0; k < lanes; ++k) x[k][n - 1] = s[k][m];
@@ -269,10 +277,8 @@ VORL_VEC_INLINE void adjoint_forward_lanes(const ConvFilters<T>& f, const T* con
                                            T* const* x, std::size_t lanes, std::uint64_t n, BoundaryCondition bc) {
     using C = real_t<T>;
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
+    check_synthesis_lanes<T>(lanes, n);
     constexpr std::size_t ROW = LANES_BYTES / sizeof(T);
-    if (lanes > ROW)
-        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes, ROW);
     const std::uint64_t m = coeff_len(n, N);
     const auto mm = static_cast<std::int64_t>(m), nx = static_cast<std::int64_t>(n);
     const BandSpan span = interior_span(N, n);

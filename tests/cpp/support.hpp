@@ -7,11 +7,13 @@
 #include <complex>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <random>
 #include <type_traits>
 #include <vector>
 
 #include "boundarys.hpp"
+#include "error.hpp"
 #include "ndview.hpp"
 #include "real.hpp"
 #include "simd.hpp"
@@ -125,6 +127,33 @@ void sequential_analysis(const C* lo, const C* hi, const T* w, std::size_t count
         s[q] = as;
         d[q] = ad;
     }
+}
+
+// What each of a family's four multilevel entry points (found by the
+// record's type) aborts with on an input of shape {4, 6} (of ones), an
+// output of `out_shape` (of twos, which it must leave so) and the axes: one
+// text per entry, "no abort" for one that returns, "written" for one that
+// wrote its output.
+template <class Record>
+std::vector<std::string> entry_aborts(const Record& t, std::vector<std::uint64_t> out_shape,
+                                      std::vector<std::uint64_t> axes) {
+    std::vector<std::string> texts;
+    for (int entry = 0; entry < 4; ++entry) {
+        std::vector<double> a(24, 1.0), b(24, 2.0);
+        const auto in = vorl::c_order_view(a.data(), {4, 6}).as_const();
+        const auto out = vorl::c_order_view(b.data(), out_shape);
+        std::string text = "no abort";
+        try {
+            if (entry == 0) par_forward_ndarray_multilevel(t, in, out, axes, 1);
+            else if (entry == 1) par_inverse_ndarray_multilevel(t, in, out, axes, 1);
+            else if (entry == 2) par_adj_forward_ndarray_multilevel(t, in, out, axes, 1);
+            else par_adj_inverse_ndarray_multilevel(t, in, out, axes, 1);
+        } catch (const vorl::AbortError& e) {
+            text = e.what();
+        }
+        texts.push_back(b == std::vector<double>(24, 2.0) ? text : "written");
+    }
+    return texts;
 }
 
 }  // namespace test_support

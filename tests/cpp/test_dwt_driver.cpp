@@ -180,29 +180,13 @@ TEST(DwtDriver, WorkedLayouts) {
 // element: equal shapes, then every axis below the number of dimensions (the
 // module checks both first, so its calls never fail them).
 TEST(DwtPerDriver, EntryChecksTheShapesThenTheAxes) {
-    const auto t = record_per<double>(Wavelet::Daubechies2);
-    std::vector<double> a(24, 1.0), b(24, 2.0);
-    using Entry = void (*)(const WaveletTransformPer<double>&, const ArrayView<const double>&,
-                           const ArrayView<double>&, std::span<const std::uint64_t>, std::uint64_t);
-    const Entry entries[] = {par_forward_ndarray_multilevel<double>, par_inverse_ndarray_multilevel<double>,
-                             par_adj_forward_ndarray_multilevel<double>, par_adj_inverse_ndarray_multilevel<double>};
     const std::string axes = "assertion failed: axes.iter().all(|i| *i < shape.len())";
     const std::string shapes =
         "assertion `left == right` failed: input and output shapes must be the same.\n  left: [4, 6]\n right: [6, 4]";
-    for (const Entry entry : entries) {
-        const auto abort_text = [&](std::vector<std::uint64_t> out, std::vector<std::uint64_t> ax) -> std::string {
-            try {
-                entry(t, c_order_view(a.data(), {4, 6}).as_const(), c_order_view(b.data(), std::move(out)), ax, 1);
-            } catch (const AbortError& e) {
-                return e.what();
-            }
-            return "no abort";
-        };
-        EXPECT_EQ(abort_text({6, 4}, {0}), shapes);
-        EXPECT_EQ(abort_text({4, 6}, {0, 2}), axes);
-        EXPECT_EQ(abort_text({6, 4}, {2}), shapes);
-        EXPECT_EQ(b, std::vector<double>(24, 2.0));
-    }
+    const auto t = record_per<double>(Wavelet::Daubechies2);
+    EXPECT_EQ(entry_aborts(t, {6, 4}, {0}), std::vector<std::string>(4, shapes));
+    EXPECT_EQ(entry_aborts(t, {4, 6}, {0, 2}), std::vector<std::string>(4, axes));
+    EXPECT_EQ(entry_aborts(t, {6, 4}, {2}), std::vector<std::string>(4, shapes));
 }
 
 TEST(DwtPerDriver, AdjointsAndRoundTrip) {

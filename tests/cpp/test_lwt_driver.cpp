@@ -8,6 +8,7 @@
 #include "iter/parallel.hpp"
 #include "lwt/driver.hpp"
 #include "pool.hpp"
+#include "support.hpp"
 
 using namespace vorl;
 using namespace vorl::lwt;
@@ -208,27 +209,11 @@ TEST(LwtDriverLevels, LevelZeroIsMaximumAndHugeLevelsStop) {
 // every axis below the number of dimensions, then equal shapes (the module
 // checks both first, so its calls never fail them).
 TEST(LwtDriverLevels, EntryChecksTheAxesThenTheShapes) {
-    const auto t = test_transform<double>();
-    std::vector<double> a(24, 1.0), b(24, 2.0);
-    using Entry = void (*)(const WaveletTransform<double>&, const ArrayView<const double>&, const ArrayView<double>&,
-                           std::span<const std::uint64_t>, std::uint64_t);
-    const Entry entries[] = {par_forward_ndarray_multilevel<double>, par_inverse_ndarray_multilevel<double>,
-                             par_adj_forward_ndarray_multilevel<double>, par_adj_inverse_ndarray_multilevel<double>};
     const std::string axes = "assertion failed: axes.iter().all(|i| *i < shape.len())";
     const std::string shapes =
         "assertion `left == right` failed: input shape and output shape must be equal.\n  left: [4, 6]\n right: [6, 4]";
-    for (const Entry entry : entries) {
-        const auto abort_text = [&](std::vector<std::uint64_t> out, std::vector<std::uint64_t> ax) -> std::string {
-            try {
-                entry(t, c_order_view(a.data(), {4, 6}).as_const(), c_order_view(b.data(), std::move(out)), ax, 1);
-            } catch (const AbortError& e) {
-                return e.what();
-            }
-            return "no abort";
-        };
-        EXPECT_EQ(abort_text({6, 4}, {0}), shapes);
-        EXPECT_EQ(abort_text({4, 6}, {0, 2}), axes);
-        EXPECT_EQ(abort_text({6, 4}, {2}), axes);
-        EXPECT_EQ(b, std::vector<double>(24, 2.0));
-    }
+    const auto t = test_transform<double>();
+    EXPECT_EQ(test_support::entry_aborts(t, {6, 4}, {0}), std::vector<std::string>(4, shapes));
+    EXPECT_EQ(test_support::entry_aborts(t, {4, 6}, {0, 2}), std::vector<std::string>(4, axes));
+    EXPECT_EQ(test_support::entry_aborts(t, {6, 4}, {2}), std::vector<std::string>(4, axes));
 }
