@@ -1,4 +1,5 @@
-// Wavelets, their filter widths and the level rule.
+// Wavelets, their filter widths, the four directions, axis sets and the
+// level rule.
 #pragma once
 
 #include <algorithm>
@@ -62,16 +63,9 @@ inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH = {
 // their buffers are made for (every width is even, 2 to this).
 inline constexpr std::size_t MAX_FILTER_WIDTH = 22;
 
-// Width minus one, the quantity the level rule reads.
-inline constexpr std::array<std::uint64_t, WAVELET_COUNT> WIDTH_M1 = [] {
-    std::array<std::uint64_t, WAVELET_COUNT> r{};
-    for (std::size_t k = 0; k < WAVELET_COUNT; ++k) r[k] = WIDTH[k] - 1;
-    return r;
-}();
-
 static_assert([] {
     for (std::size_t k = 0; k < WAVELET_COUNT; ++k)
-        if (WIDTH[k] % 2 != 0 || WIDTH[k] < 2 || WIDTH[k] > MAX_FILTER_WIDTH || WIDTH_M1[k] + 1 != WIDTH[k]) return false;
+        if (WIDTH[k] % 2 != 0 || WIDTH[k] < 2 || WIDTH[k] > MAX_FILTER_WIDTH) return false;
     return true;
 }(), "every width is even, 2 to MAX_FILTER_WIDTH");
 
@@ -109,7 +103,7 @@ constexpr std::uint64_t max_level_b(std::uint64_t b, std::uint64_t n) {
 }
 
 constexpr std::uint64_t max_level(Wavelet w, std::uint64_t n) {
-    return max_level_b(WIDTH_M1[index_of(w)], n);
+    return max_level_b(width_of(w) - 1, n);
 }
 
 // The axes without repeats, first occurrence first.
@@ -140,6 +134,13 @@ inline std::uint64_t max_level_for_axes(std::uint64_t filter_width, std::span<co
         if (l < level) level = l;
     }
     return level;
+}
+
+// The level a call runs: `level` itself, or for 0 the largest that `shape`
+// admits along `axes` with a filter of `filter_width` taps.
+inline std::uint64_t resolve_level(std::uint64_t level, std::uint64_t filter_width,
+                                   std::span<const std::uint64_t> shape, std::span<const std::uint64_t> axes) {
+    return level != 0 ? level : max_level_for_axes(filter_width, shape, axes);
 }
 
 }  // namespace vorl

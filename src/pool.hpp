@@ -46,18 +46,18 @@ private:
 };
 bool inline_runs();
 
-// Runs body(begin, end) over disjoint pieces covering [0, units), each piece
-// a contiguous range, and returns when every piece has finished. A run of
-// fewer than two units runs on the calling thread. An exception thrown by a
-// piece is rethrown here after the run has stopped.
-// `serial` runs the whole range as one piece on the calling thread: for work
-// too small to be worth waking the workers.
 // The run of parallel_for_units through the arena every parallel pass runs
 // in (created on first use): body(begin, end) through `call`, for any body,
 // so that the scheduler's templates are compiled once, not once per pass.
 using PieceCall = void (*)(const void* body, std::uint64_t begin, std::uint64_t end);
 void run_pieces(std::uint64_t units, PieceCall call, const void* body);
 
+// Runs body(begin, end) over disjoint pieces covering [0, units), each piece
+// a contiguous range, and returns when every piece has finished. A run of
+// fewer than two units runs on the calling thread. An exception thrown by a
+// piece is rethrown here after the run has stopped.
+// `serial` runs the whole range as one piece on the calling thread: for work
+// too small to be worth waking the workers.
 template <class Body>
 void parallel_for_units(std::uint64_t units, const Body& body, bool serial = false) {
     if (units == 0) return;

@@ -1,6 +1,7 @@
 // How the build cuts the library's generated units. CMakeLists.txt reads the
-// element types and the part counts from these lines and generates one unit
-// of each template for each element type and part.
+// element types, the wavelet families and the kernel part count from these
+// lines and generates one unit of each template for each element type (and
+// part) or family.
 #pragma once
 
 #include <complex>

@@ -1,5 +1,7 @@
-// All 33 wavelet types in discriminant order, for building per-wavelet tables:
-// the families' (daubechies.hpp ... bior.hpp), one after another.
+// All 33 wavelet types in discriminant order, the families' (daubechies.hpp
+// ... bior.hpp) one after another, and tables made from them: for the tests,
+// the benchmarks and the checks, which see every wavelet at once (the
+// library's units see one family each).
 #pragma once
 
 #include <array>

@@ -56,10 +56,9 @@ template <class T, Direction Op>
 PyObject* forward_shaped_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> shape = x.shape();
-    CallPlan plan{plan_axes(axes, shape.size()), level, {}};
-    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), shape, plan.axes);
-    plan.out_shape = dwt_expanded_shape(shape, plan.axes, plan.level, w);
-    const std::vector<std::uint64_t>& expected = plan.out_shape;
+    CallPlan plan{plan_axes(axes, shape.size())};
+    plan.level = resolve_level(level, width_of(w), shape, plan.axes);
+    const std::vector<std::uint64_t> expected = dwt_expanded_shape(shape, plan.axes, plan.level, w);
     if (out) {
         const std::vector<std::uint64_t> out_shape = out->shape();
         if (out_shape != expected)
@@ -87,7 +86,7 @@ template <class T, Direction Op>
 PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, BoundaryCondition bc,
                                const std::optional<ValOrVec>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t> x_shape = x.shape();
-    CallPlan plan{plan_axes(axes, x_shape.size()), level, {}};
+    CallPlan plan{plan_axes(axes, x_shape.size())};
     const auto* requested = std::get_if<std::vector<std::uint64_t>>(&out);
     // Every axis must exist in the output too (it is the signal that fixes
     // the expanded shape).
@@ -97,9 +96,8 @@ PyObject* inverse_shaped_entry(Wavelet w, ArrayBorrow x, ShapeOrOutArray out, Bo
         if (a >= out_ndim) throw_error(PyExc_ValueError, AXIS_ERROR);
     ArrayBorrow output =
         requested ? new_output_of_shape(elem_of<T>::value, *requested, true) : std::move(std::get<ArrayBorrow>(out));
-    plan.out_shape = output.shape();
-    const std::vector<std::uint64_t>& out_shape = plan.out_shape;
-    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), out_shape, plan.axes);
+    const std::vector<std::uint64_t> out_shape = output.shape();
+    plan.level = resolve_level(level, width_of(w), out_shape, plan.axes);
     const std::vector<std::uint64_t> expected = dwt_expanded_shape(out_shape, plan.axes, plan.level, w);
     if (x_shape != expected)
         throw_error(PyExc_ValueError,

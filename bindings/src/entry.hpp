@@ -1,5 +1,5 @@
 // The frame of a transform function: the convolution DWT's expanded shape,
-// the input view, the transform record, the four directions, and running a
+// the input view, the call's plan, the transform record, and running a
 // family's entry point with the interpreter released.
 #pragma once
 
@@ -47,14 +47,14 @@ ArrayView<const T> input_view(const ArrayBorrow& x, Ref& keep) {
     return view_of<const T>(source);
 }
 
-// The plan of one call, made once from its arguments: the axes to transform
-// (each below the number of dimensions, without repeats), the level (0
-// resolved to the largest the signal's shape admits) and the shape of the
-// output. The library below only asserts what it is given.
+// The plan of one call, made once from its arguments with the shape of its
+// output: the axes to transform (each below the number of dimensions,
+// without repeats) and the level (0 resolved to the largest the signal's
+// shape admits). The library's entry points assert them again for their
+// other callers.
 struct CallPlan {
     std::vector<std::uint64_t> axes;
     std::uint64_t level = 0;
-    std::vector<std::uint64_t> out_shape;
 };
 
 // The axes of a call on an array of `ndim` dimensions, without repeats.
@@ -76,7 +76,6 @@ Record record_from(const Dispatch& d, Wavelet w) {
     r.filter_width = WIDTH[k];
     return r;
 }
-
 
 // A family's four function names, in Direction order.
 using DirectionNames = std::array<const char*, 4>;
@@ -128,8 +127,8 @@ template <class T, Direction Op, class MakeRecord>
 PyObject* same_shape_entry(Wavelet w, ArrayBorrow x, std::optional<ArrayBorrow> out,
                            const std::optional<ValOrVec>& axes, std::uint64_t level, const MakeRecord& make_record) {
     const std::vector<std::uint64_t> shape = x.shape();
-    CallPlan plan{plan_axes(axes, shape.size()), level, shape};
-    if (plan.level == 0) plan.level = max_level_for_axes(width_of(w), shape, plan.axes);
+    CallPlan plan{plan_axes(axes, shape.size())};
+    plan.level = resolve_level(level, width_of(w), shape, plan.axes);
     if (out) {
         const std::vector<std::uint64_t> out_shape = out->shape();
         if (out_shape != shape)

@@ -219,7 +219,7 @@ PyObject* get_dwt_shape_fn(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     return guarded([&]() -> PyObject* {
         const CallArgs a = parse_args(GET_DWT_SHAPE_SPEC, args, nargs, kwnames);
         const std::vector<std::uint64_t> list = normalize_axes(a.axes, a.shape.size());
-        const std::uint64_t level = a.level != 0 ? a.level : max_level_for_axes(width_of(a.wavelet), a.shape, list);
+        const std::uint64_t level = resolve_level(a.level, width_of(a.wavelet), a.shape, list);
         const std::vector<std::uint64_t> expanded = dwt_expanded_shape(a.shape, list, level, a.wavelet);
         Ref tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(expanded.size())));
         for (std::size_t k = 0; k < expanded.size(); ++k)

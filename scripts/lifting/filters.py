@@ -8,9 +8,9 @@ import math
 from decimal import Decimal, getcontext
 
 # ---------------------------------------------------------------------------
-# Reference data 2: equivalent filters as the schemes' documentation states
-# them. Each entry: (factor, first offset m, coefficients of x[2i+m], ...);
-# factor 'Ks'/'Kd' multiplies the list by the scheme's scale factor.
+# Equivalent filters as the schemes' documentation states them. Each entry:
+# (factor, first offset m, coefficients of x[2i+m], ...); factor 'Ks'/'Kd'
+# multiplies the list by the scheme's scale factor.
 # Filters stated only as "the filter bank's" (Symlet5, Coiflet2, Daubechies6,
 # Daubechies7, Bior6_8) or not at all (Bior2_4) are covered by check (b).
 # ---------------------------------------------------------------------------
@@ -103,9 +103,9 @@ EQUIVALENT = {
 }
 
 # ---------------------------------------------------------------------------
-# Reference data 3: the convolution filter banks (analysis arrays, tap 0
-# first), with the offsets (o_a, o_d), the detail sign, the pywt name and the
-# order (vanishing moments of the analysis highpass).
+# The convolution filter banks (analysis arrays, tap 0 first), with the
+# offsets (o_a, o_d), the detail sign, the pywt name and the order (vanishing
+# moments of the analysis highpass).
 # ---------------------------------------------------------------------------
 
 getcontext().prec = 60

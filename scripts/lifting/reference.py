@@ -10,7 +10,7 @@ import numpy as np
 from .parse import P
 
 
-def as_float_scheme(table, c4=None):
+def as_float_scheme(table):
     steps = []
     for kind, taps in table["steps"]:
         steps.append((kind, [(o, float(c)) for o, c in taps]))

@@ -301,19 +301,13 @@ void general_nd_inverse_multilevel(const Pass& pass, const ArrayView<const T>& i
     }
 }
 
-template <class T>
-std::uint64_t resolve_level(std::uint64_t w, const std::vector<std::uint64_t>& signal, std::span<const std::uint64_t> axes,
-                            std::uint64_t level) {
-    return level != 0 ? level : max_level_for_axes(w, signal, axes);
-}
-
 template <class T, class Pass>
 void run_forward_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const T>& input,
                         const ArrayView<T>& output, const std::vector<std::uint64_t>& axes, std::uint64_t level) {
     const std::vector<std::uint64_t>& in_shape = input.shape;
     for (auto a : axes)
         if (a >= in_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < in_shape.len())");
-    level = resolve_level<T>(w, in_shape, axes, level);
+    level = resolve_level(level, w, in_shape, axes);
     const std::vector<std::uint64_t> expanded = get_transform_shape(in_shape, axes, level, w);
     VORL_ASSERT_EQ(expanded, output.shape, "output shape is not consistent with transformed shape of the input shape.");
     general_nd_forward_multilevel<T>(pass, input, output, in_shape, expanded, axes, level, w);
@@ -325,7 +319,7 @@ void run_inverse_shaped(const Pass& pass, std::uint64_t w, const ArrayView<const
     const std::vector<std::uint64_t> out_shape = output.shape;
     for (auto a : axes)
         if (a >= out_shape.size()) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < out_shape.len())");
-    level = resolve_level<T>(w, out_shape, axes, level);
+    level = resolve_level(level, w, out_shape, axes);
     const std::vector<std::uint64_t> expanded = get_transform_shape(out_shape, axes, level, w);
     VORL_ASSERT_EQ(expanded, input.shape, "input shape is not consistent with transformed shape of the output shape.");
     general_nd_inverse_multilevel<T>(pass, input, output, expanded, out_shape, axes, level, w);

@@ -155,13 +155,11 @@ struct ConvPass : ConvPassForms<T> {
     // Tells the pass that it runs on slabs still in the cache.
     void in_slabs() { copied_lane_bytes = copied_slab_lane_bytes; }
 
-    // Lanes per chunk: a whole chunk's (CHUNK_BYTES of them).
-    static constexpr std::size_t chunk_lanes = CHUNK_LANES<T>;
     // Chunks of contiguous lanes are cut narrower (parallel.hpp), no wider
     // than the lanes forms take.
     static_assert(parallel_detail::NARROW_PIECE_BYTES <= LANES_BYTES,
                   "a chunk of contiguous lanes fits the lanes forms");
-    static_assert(chunk_lanes * sizeof(T) == CHUNK_ROW<real_t<T>> * sizeof(real_t<T>),
+    static_assert(CHUNK_LANES<T> * sizeof(T) == CHUNK_ROW<real_t<T>> * sizeof(real_t<T>),
                   "the block kernels' constant row width is a whole chunk's");
 
     // The lane lengths of a pass: the signal and its two bands.

@@ -188,13 +188,6 @@ inline void assert_axes_below(std::span<const std::uint64_t> axes, std::size_t n
         if (a >= ndim) VORL_ABORT("assertion failed: axes.iter().all(|i| *i < shape.len())");
 }
 
-// Lanes per chunk of a pass: its `chunk_lanes` when it names one, else CHUNK<T>.
-template <class T, class Pass>
-constexpr std::size_t chunk_lanes_of() {
-    if constexpr (requires { Pass::chunk_lanes; }) return Pass::chunk_lanes;
-    else return CHUNK<T>;
-}
-
 // One analysis pass along axis `a`. With `input`, its block `in_block` is read
 // and the output's block `out_block` written lane for lane (the first pass of
 // a call); without, the output's block is transformed in place.
@@ -203,7 +196,7 @@ template <class T, class Pass, class MakeScratch>
 void run_analysis_pass(const Pass& pass, const MakeScratch& make_scratch, const ArrayView<const T>* input,
                        const std::vector<std::uint64_t>& in_block, const ArrayView<T>& output,
                        const std::vector<std::uint64_t>& out_block, std::uint64_t a) {
-    constexpr std::size_t N = chunk_lanes_of<T, Pass>();
+    constexpr std::size_t N = CHUNK_LANES<T>;
     if (input != nullptr) {
         auto [sp, sinfo] = lane_parts_from_ndarray(*input, in_block, a);
         auto [dp, dinfo] = lane_parts_from_ndarray(output, out_block, a);
@@ -248,7 +241,7 @@ void run_synthesis_pass(const Pass& pass, const MakeScratch& make_scratch, const
         });
         return;
     }
-    constexpr std::size_t N = chunk_lanes_of<T, Pass>();
+    constexpr std::size_t N = CHUNK_LANES<T>;
     auto part = [&](const auto& array, std::uint64_t at, std::uint64_t len) {
         start[a] = at;
         extent[a] = len;
@@ -395,7 +388,7 @@ struct SameShapeDrivers {
     static std::uint64_t entry_level(const Record& t, const ArrayView<const T>& input, const ArrayView<T>& output,
                                      const std::vector<std::uint64_t>& axes, std::uint64_t level) {
         F::check_entry(input.shape, output.shape, axes);
-        return level != 0 ? level : max_level_for_axes(t.filter_width, input.shape, axes);
+        return resolve_level(level, t.filter_width, input.shape, axes);
     }
     template <class Pass, class Record, class T>
     static void analysis(const Pass& pass, const Record& t, const ArrayView<const T>& input,

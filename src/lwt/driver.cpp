@@ -29,9 +29,6 @@ struct LiftingPass {
     // operation itself would.
     UnscaledOp<T> steps{};
 
-    // Lanes per chunk: a whole chunk's (CHUNK_BYTES of them).
-    static constexpr std::size_t chunk_lanes = CHUNK_LANES<T>;
-
     // The evens of up to `lanes` lanes (ceil(n/2) samples each), then their
     // odds (floor(n/2)): position-major rows for a block, lane after lane
     // otherwise; every element is written before it is read.

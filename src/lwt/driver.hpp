@@ -29,9 +29,9 @@ struct LiftingForms {
 template <class T>
 using WaveletTransform = TransformRecord<LiftingFn<T>, LiftingFn<T>, LiftingFn<T>, LiftingFn<T>, LiftingForms<T>>;
 
-// `axes` are normalised (each < ndim) and deduplicated by the caller; level 0
-// means the maximum level of the signal's shape over `axes`. Input and output
-// have the same shape and must not overlap.
+// `axes` are normalised (each < ndim), repeats allowed (the entry point drops
+// them); level 0 means the maximum level of the signal's shape over `axes`.
+// Input and output have the same shape and must not overlap.
 template <class T>
 void par_forward_ndarray_multilevel(const WaveletTransform<T>& t, const ArrayView<const T>& input,
                                     const ArrayView<T>& output, std::span<const std::uint64_t> axes,

@@ -5,7 +5,7 @@
 // indices fall into three consecutive ranges: a low boundary pass, the interior
 // and a high boundary pass (`interior_range`). Inside the interior every tap
 // reads the source band directly and is a fused multiply-add (in the AVX2 body
-// only in its full vectors; its scalar tail is unfused). In the boundary passes
+// only in its full vectors; its tail is unfused). In the boundary passes
 // every tap is a separately rounded multiply and add; forward and inverse
 // steps read out-of-band source samples through the value form of the boundary
 // rule (`extended_sample`), transposed steps skip them and fold them back
@@ -59,7 +59,12 @@ struct InteriorRange {
     friend constexpr bool operator==(const InteriorRange&, const InteriorRange&) = default;
 };
 
-
+// The ranges of a step by its range rule (`range_rule`: the kind of the
+// step, the band it writes, Predict = odds, Update = evens, and its smallest
+// and largest tap offsets), for band lengths n_s, n_d with n_s - n_d in
+// {0, 1}. For a step that reaches forward the interior is bounded by the odds
+// length whatever the kind, and stops short of the last targets whose taps
+// are all in band.
 constexpr InteriorRange interior_range(const RangeRule& g, std::uint64_t n_s, std::uint64_t n_d) {
     const std::uint64_t n_t = g.kind == StepKind::Predict ? n_d : n_s;
     const std::uint64_t start = std::min<std::uint64_t>(std::uint64_t(g.lo), n_t);
@@ -67,15 +72,10 @@ constexpr InteriorRange interior_range(const RangeRule& g, std::uint64_t n_s, st
     return {start, count > 0 ? std::uint64_t(count) : 0};
 }
 
-// The ranges of a step of the given kind (the band it writes: Predict = odds,
-// Update = evens) with smallest and largest tap offsets o_min, o_max, for band
-// lengths n_s, n_d with n_s - n_d in {0, 1}. For a step that reaches forward
-// the interior is bounded by the odds length whatever the kind, and stops
-// short of the last targets whose taps are all in band.
+// The same from the kind and the offsets o_min, o_max themselves.
 constexpr InteriorRange interior_range(StepKind kind, int o_min, int o_max, std::uint64_t n_s, std::uint64_t n_d) {
     return interior_range(range_rule(kind, o_min, o_max), n_s, n_d);
 }
-
 
 namespace engine_detail {
 
@@ -271,7 +271,7 @@ template <class T, StepShape P>
 // The interior of a step, targets [r.start, r.start + r.count) of every lane.
 // The interior rows of a block are consecutive in both bands, and the target
 // band never overlaps the source, so the whole interior is one run of
-// components; a lane's AVX2 interior ends in an unfused scalar tail of the
+// components; a lane's AVX2 interior ends in an unfused tail of the
 // components after its last full vector, a block's in the same positions of
 // every lane, which are whole rows at the end of the run.
 template <class T, StepShape P, class Lanes>
@@ -291,7 +291,6 @@ inline __attribute__((always_inline)) void interior(Body body, const StepRecord<
         interior_portable<R, P>(tc, uc, std::ptrdiff_t(width), e, n);
     }
 }
-
 
 // One step on a block of `lanes` lanes (std::size_t, or the constant 1 of a
 // single lane), of shape P, through body B (a constant, or given at run
@@ -318,8 +317,9 @@ inline __attribute__((always_inline)) void run_step_on(const StepRecord<real_t<T
         boundary_pass<T, P, true>(o, c, t, u, lanes, b, n_t, n_u, bc, taps);
     } else {
         // t is the forward step's source band, u its target band; the stored
-        // step's offsets run from -o_max to -o_min. The edge terms and the
-        // boundary pass of each end touch each lane in that order.
+        // step's offsets run from -o_max to -o_min. The edge terms of the low
+        // end come before its boundary pass, those of the high end after its
+        // boundary pass (the order sets the bits).
         const int o_min = o[0], o_max = o[P.ntaps - 1];
         constexpr bool block = std::is_same_v<Lanes, std::size_t>;
         if (o_max > 0) {
@@ -397,11 +397,6 @@ template <class T>
 void PlanRuns<T>::whole(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
                         std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
     with_body(body, [&]<Body B>() { engine_detail::run_block<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
-}
-template <class T>
-void PlanRuns<T>::steps(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
-                        std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc) {
-    with_body(body, [&]<Body B>() { engine_detail::run_steps<T, B>(p, evens, n_s, odds, n_d, lanes, bc); });
 }
 template <class T>
 void PlanRuns<T>::whole_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,

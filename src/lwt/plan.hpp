@@ -97,8 +97,6 @@ struct StepRecord {
     std::uint8_t ntaps;
     std::array<int, MAX_TAPS> offsets;  // increasing
     std::array<R, MAX_TAPS> coeffs;
-    constexpr int min_offset() const { return offsets[0]; }
-    constexpr int max_offset() const { return offsets[ntaps - 1]; }
 };
 
 template <class R>
@@ -188,17 +186,15 @@ struct DirectionPlan {
     bool scales_first;
 };
 
-
 // The functions that run a plan, one set per element type for every scheme
 // (lwt/engine.hpp; compiled in the units of the runners): a direction's
-// steps and scaling (`whole`) or its steps alone (`steps`) on a block of
-// `lanes` lanes through the given body, and the same through the body of the
-// process SIMD level (`*_any`, the block forms' functions).
+// steps and scaling on a block of `lanes` lanes through the given body
+// (`whole`), and through the body of the process SIMD level its steps and
+// scaling or its steps alone (`whole_any`, `steps_any`, the block forms'
+// functions).
 template <class T>
 struct PlanRuns {
     static void whole(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
-                      std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc);
-    static void steps(Body body, const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds,
                       std::uint64_t n_d, std::size_t lanes, const BoundaryCondition& bc);
     static void whole_any(const DirectionPlan<T>& p, T* evens, std::uint64_t n_s, T* odds, std::uint64_t n_d,
                           std::size_t lanes, const BoundaryCondition& bc);

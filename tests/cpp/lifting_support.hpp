@@ -19,7 +19,7 @@ namespace lifting_support {
 
 using namespace test_support;
 
-enum class Op { Forward, Inverse, AdjointForward, AdjointInverse };
+using Op = vorl::Direction;
 inline constexpr Op ALL_OPS[] = {Op::Forward, Op::Inverse, Op::AdjointForward, Op::AdjointInverse};
 
 inline const char* op_name(Op op) {

@@ -5,6 +5,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _vorl_ext as m
+from support import model_max_level
 
 W = m.Wavelet
 B = m.BoundaryCondition
@@ -279,17 +280,6 @@ def test_level_function_errors(k):
 
 
 # --- models checked with generated inputs -------------------------------------
-
-def model_max_level(width, n):
-    b = width - 1
-    if n < b:
-        return 0
-    count = 0
-    while n >= 2 * b:
-        count += 1
-        n = n - n // 2
-    return count
-
 
 @settings(max_examples=300, deadline=None)
 @given(st.integers(0, 32), st.integers(0, 2**64 - 1))

@@ -60,6 +60,7 @@ import numpy as np
 import pytest
 
 import _vorl_ext as m
+from support import coeff_len
 
 pywt = pytest.importorskip("pywt")
 
@@ -81,10 +82,6 @@ IRRATIONAL = {"Symlet4", "Symlet5", "Symlet6", "Coiflet2", "Coiflet3", "CDF9_7"}
 
 def width(name):
     return getattr(W, name).width()
-
-
-def coeff_len(n, w):
-    return (n + w // 2) // 2 + (w // 2) // 2
 
 
 def own_filters(name):
