@@ -33,7 +33,6 @@
 #include <cstdint>
 #include <source_location>
 #include <span>
-#include <utility>
 
 #include "boundarys.hpp"
 #include "dwt/row_kernels.hpp"
@@ -120,6 +119,13 @@ using WidthTable = std::array<WidthKernels<T>, WIDTH_COUNT>;
 // (dwt/kernels_part.cpp.in).
 template <class T>
 const WidthTable<T>& width_kernels();
+
+// The kernels of filter width w (even, 2 to MAX_FILTER_WIDTH): entry w/2 - 1
+// of that table.
+template <class T>
+inline const WidthKernels<T>& kernels_of_width(std::size_t w) {
+    return width_kernels<T>()[w / 2 - 1];
+}
 
 // ---------------------------------------------------------------------------
 // The forms for many lanes.

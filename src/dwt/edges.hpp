@@ -19,7 +19,6 @@
 #include "dwt/bands.hpp"
 #include "dwt/vectors.hpp"
 #include "lib.hpp"
-#include "prefetch.hpp"
 #include "simd.hpp"
 
 namespace vorl::dwt::kernel_detail {
@@ -87,7 +86,6 @@ struct AdjointEdges {
     std::vector<Row> rows;  // the left edge's, then the right edge's
     std::size_t left_rows = 0;
     std::vector<Term> terms;
-    std::int64_t right_low = 0;  // the lowest sample the right edge adds into; n when none
     // Every sample either edge adds into, in increasing order, with the
     // whole of its sum as one list of terms: its left edge terms, its
     // interior terms (index terms, in increasing band index), its right
@@ -114,8 +112,8 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
                         BoundaryCondition bc) {
     using Term = typename AdjointEdges<C>::Term;
     const std::size_t p = (width / 2) % 2;
-    const std::uint64_t left = std::min<std::uint64_t>(width / 2 - p, m);
-    const std::uint64_t right = std::max<std::uint64_t>(left, (n + 1 - p) / 2);
+    // m is coeff_len(n, width), never fewer than the left edge's band indices.
+    const auto [left, right] = interior_span(width, n);
     e.rows.clear();
     e.terms.clear();
     // The terms of the band indices [first, last) in scatter order, then
@@ -146,7 +144,6 @@ void make_adjoint_edges(AdjointEdges<C>& e, std::size_t width, std::uint64_t n, 
     add_edge(0, left);
     e.left_rows = e.rows.size();
     add_edge(right, m);
-    e.right_low = e.rows.size() > e.left_rows ? e.rows[e.left_rows].index : static_cast<std::int64_t>(n);
 
     // The samples' whole sums.
     const InteriorReach reach(width, n);
@@ -382,10 +379,5 @@ inline const EdgeSources& edge_sources(std::size_t width, std::uint64_t n, Bound
         for (std::int64_t r = 0; r < after; ++r) plan.right.push_back(extension_source(bc, nn, nn + r));
     });
 }
-
-// A lane's vector run falls short of the lane by less than a filter's width,
-// which the whole-lane prefetch rule allows for.
-static_assert(PREFETCH_LANE_SLACK >= MAX_FILTER_WIDTH, "the whole-lane prefetch slack covers the widest filter");
-
 
 }  // namespace vorl::dwt::kernel_detail

@@ -27,17 +27,12 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <source_location>
 #include <span>
-#include <string>
 #include <type_traits>
-#include <vector>
 
 #include "boundarys.hpp"
 #include "dwt/bands.hpp"
@@ -494,11 +489,11 @@ void dwt_per_inverse(std::span<const double, N> lowpass, std::span<const double,
     const T* sp = s.data();
     const T* dp = d.data();
     // Outputs t = 2 i0 + h - 1 and t + 1 read band samples i0 .. i0 + h - 1;
-    // for 0 <= i0 <= m - h these lie inside the bands and go in pairs.
+    // for 0 <= i0 <= m - h these lie inside the bands and go in pairs; the
+    // outputs outside them at the edges come from the wrapped samples.
     const std::int64_t t_lo = h - 1, t_hi = mm >= h ? 2 * (mm - h) + h + 1 : t_lo;
-    if (t_hi > t_lo) vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
-    // The outputs outside them at the edges, from the wrapped samples.
     if (t_hi > t_lo) {
+        vec::synthesis<N>(f.lo, f.hi, sp, dp, x.data() + t_lo, static_cast<std::size_t>(mm - h + 1));
         per_inverse_edges<T>(f.lo, f.hi, N, sp, dp, mm, x.data(), 0, t_lo);
         per_inverse_edges<T>(f.lo, f.hi, N, sp, dp, mm, x.data(), t_hi, 2 * mm);
     } else {

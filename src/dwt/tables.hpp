@@ -69,7 +69,7 @@ constexpr WaveletPairs wavelet_pairs() {
 template <class T>
 ConvBlockOps<T> conv_block_ops(Body body, bool periodic, const WaveletPairs& w) {
     const ConvFormFns<T>& forms = conv_forms<T>(body);
-    const WidthKernels<T>& k = width_kernels<T>()[w.width / 2 - 1];
+    const WidthKernels<T>& k = kernels_of_width<T>(w.width);
     const BodyKernels<T>* b = &k.body[static_cast<int>(body)];
     const ConvFilters<T> analysis{&k, b, w.analysis_lo, w.analysis_hi};
     const ConvFilters<T> synthesis{&k, b, w.synthesis_lo, w.synthesis_hi};

@@ -54,7 +54,7 @@ struct DiscreteTransform {
     // The kernels of the wavelet's width for element type T.
     template <class T>
     static const LaneKernels<T>& kernels() {
-        return width_kernels<T>()[width / 2 - 1].lane;
+        return kernels_of_width<T>(width).lane;
     }
 
     template <class T>

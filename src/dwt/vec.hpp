@@ -25,6 +25,7 @@
 
 #include "dwt/vectors.hpp"
 #include "dwt/zero_taps.hpp"
+#include "lib.hpp"
 #include "prefetch.hpp"
 #include "real.hpp"
 #include "simd.hpp"
@@ -124,6 +125,10 @@ VORL_VEC_INLINE void prefetch_ahead_span(const T* p) {
     const char* c = reinterpret_cast<const char*>(p);
     for (std::size_t o = 0; o < Bytes; o += CACHE_LINE) prefetch_ahead<Ahead>(c + o);
 }
+
+// A lane's vector run falls short of the lane by less than a filter's width,
+// which the whole-lane prefetch rule allows for.
+static_assert(PREFETCH_LANE_SLACK >= MAX_FILTER_WIDTH, "the whole-lane prefetch slack covers the widest filter");
 
 // Analysis outputs [i, i + G P) (G vectors) from the split samples of their
 // windows: output q reads evens and odds q .. q + N/2 - 1, tap t the even or

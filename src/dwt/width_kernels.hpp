@@ -4,8 +4,6 @@
 // (dwt/kernels_part.cpp.in), which alone include this.
 #pragma once
 
-#include <array>
-#include <complex>
 #include <cstddef>
 #include <source_location>
 #include <span>
@@ -66,7 +64,7 @@ constexpr LaneRuns<T> lane_runs() {
 
 // The kernels of width N for element type T. The runs of rows are the same
 // for a complex type as for its components' real type, whose units compile
-// them (make_width_table takes them from there).
+// them (width_kernels(), dwt/width_table.hpp, copies them from there).
 template <class T, std::size_t N>
 WidthKernels<T> make_width_kernels() {
     using namespace width_detail;

@@ -34,7 +34,7 @@ std::pair<std::array<C, N>, std::array<C, N>> random_taps(std::mt19937& g) {
 // The runs of width N in body B.
 template <std::size_t N, class T>
 const LaneRuns<T>& runs(Body b) {
-    return width_kernels<T>()[N / 2 - 1].body[static_cast<int>(b)].runs;
+    return kernels_of_width<T>(N).body[static_cast<int>(b)].runs;
 }
 
 template <std::size_t N, class T>

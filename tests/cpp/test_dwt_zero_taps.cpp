@@ -81,7 +81,7 @@ void check_sparse_wavelet(std::mt19937& g) {
     };
     const std::string name = std::string(name_of(W::id)) + " " + typeid(T).name();
     // The runs of the kernels' table, as the kernels take them.
-    auto runs = [](Body b) -> const LaneRuns<T>& { return width_kernels<T>()[N / 2 - 1].body[static_cast<int>(b)].runs; };
+    auto runs = [](Body b) -> const LaneRuns<T>& { return kernels_of_width<T>(N).body[static_cast<int>(b)].runs; };
     for (const Pair& p : analysis) {
         ASSERT_TRUE(listed(p, SPARSE_MASKS<N>)) << name;
         const C* lo = p.first.data();
