@@ -39,6 +39,11 @@ static_assert(CHUNK<float> == 8 && CHUNK<double> == 4 && CHUNK<std::complex<floa
                   CHUNK<std::complex<double>> == 2,
               "the lane iterators' chunk holds 32 bytes of lanes");
 
+// |stride|, exact for every stride.
+inline std::uint64_t stride_magnitude(std::int64_t s) {
+    return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
+}
+
 struct ArrayInfo {
     std::vector<std::uint64_t> lane_shape;
     std::vector<std::int64_t> lane_strides;

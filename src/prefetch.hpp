@@ -141,6 +141,15 @@ inline constexpr std::int64_t PREFETCH_BLOCK_ROWS = 32;
 // the first-level cache.)
 inline constexpr std::int64_t PREFETCH_FAR_ROWS = 48;
 inline constexpr std::size_t PREFETCH_FAR_STRIDE = 1024;
+// Rows of strided arrays that the block forms read where they lie, or copy
+// a segment at a time into a buffer, are prefetched this many rows ahead of
+// the rows they read, into the second-level cache: the band rows synthesis
+// reads in place, those its staged segments copy (the copies of two arrays,
+// both bands), and, twice as many rows ahead (an output's window moves on by
+// two rows), the signal rows the interior windows of analysis read in place.
+// (The copies of one array, the signal rows analysis stages, prefetch
+// PREFETCH_FAR_ROWS ahead.)
+inline constexpr std::int64_t PREFETCH_BAND_ROWS = 16;
 
 // Prefetches samples [first, first + count) of the lanes of `lanes` ahead of
 // lane k (prefetch_lanes_ahead, `span` bytes of each lane read in all, by
@@ -188,7 +197,7 @@ inline T* row_ahead(T* row, std::int64_t ahead, std::int64_t i, std::int64_t cou
 
 // Whether rows `stride` elements of `size` bytes apart are that far apart.
 inline bool far_apart(std::int64_t stride, std::size_t size) {
-    return static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size >= PREFETCH_FAR_STRIDE;
+    return stride_magnitude(stride) * size >= PREFETCH_FAR_STRIDE;
 }
 
 // Whether rows `stride` elements of `size` bytes apart can be read where
@@ -199,7 +208,7 @@ inline bool far_apart(std::int64_t stride, std::size_t size) {
 // synthesis passes along axis 0 of 256x256x256 float64 and 4096x4096
 // float32 made them twice as slow as gathered into the scratch first).
 inline bool rows_spread_over_sets(std::int64_t stride, std::size_t size) {
-    const std::uint64_t bytes = static_cast<std::uint64_t>(stride < 0 ? -stride : stride) * size;
+    const std::uint64_t bytes = stride_magnitude(stride) * size;
     unsigned char in_set[64] = {};
     for (std::uint64_t r = 0; r < 32; ++r)
         if (++in_set[(r * bytes / CACHE_LINE) % 64] > 3) return false;
@@ -219,7 +228,7 @@ inline constexpr std::uint64_t STREAM_SPAN = std::uint64_t(16) << 20;
 // row moves over such rows write their whole cache lines with streaming
 // stores.
 inline bool spans_stream(std::uint64_t rows, std::int64_t pitch, std::size_t elem) {
-    return rows * static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * elem >= STREAM_SPAN;
+    return rows * stride_magnitude(pitch) * elem >= STREAM_SPAN;
 }
 
 // Whether the `rows` result rows of a block, `pitch` elements apart from
@@ -230,7 +239,7 @@ inline bool spans_stream(std::uint64_t rows, std::int64_t pitch, std::size_t ele
 // afterwards.
 template <class T>
 bool stream_rows(const T* first, std::ptrdiff_t pitch, std::uint64_t rows, std::size_t lanes, bool large) {
-    const auto pitch_bytes = static_cast<std::uint64_t>(pitch < 0 ? -pitch : pitch) * sizeof(T);
+    const auto pitch_bytes = stride_magnitude(pitch) * sizeof(T);
     return (lanes * sizeof(T)) % CACHE_LINE == 0 && reinterpret_cast<std::uintptr_t>(first) % CACHE_LINE == 0 &&
            pitch_bytes % CACHE_LINE == 0 && (large || spans_stream(rows, pitch, sizeof(T)));
 }

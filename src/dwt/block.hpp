@@ -15,10 +15,10 @@
 //     in front of its first and behind its last sample, filled lane by lane
 //     with the extension's samples (the value form of the boundary mode, or
 //     the periodic wrap), so that every output is one uniform window sum. A
-//     tap the one-lane form drops (Zero mode, ZeroExtension) reads a +0.0
-//     row instead: its product is a zero, and adding a zero to a sum that
-//     started at +0.0 leaves it unchanged to the bit (such a sum is never
-//     -0.0, and x + (+-0) = x for every other x).
+//     tap the one-lane form drops (the Zero mode) reads a +0.0 row instead:
+//     its product is a zero, and adding a zero to a sum that started at +0.0
+//     leaves it unchanged to the bit (such a sum is never -0.0, and
+//     x + (+-0) = x for every other x).
 //   periodic synthesis (dwt_per_inverse): the bands get wrapped rows on both
 //     sides, and every output is one uniform sum.
 //   non-periodic synthesis reads only inside its bands; the transpose of
@@ -38,7 +38,11 @@
 // they read where they lie instead, rows of an array any number of elements
 // apart: synthesis all its band rows, analysis the rows of its interior
 // windows (the rows near either end, which its edges and the extension read,
-// are copied into a buffer as above first).
+// are copied into a buffer as above first). Rows that fall into few of the
+// first-level cache's sets would evict each other read in place: analysis
+// and synthesis stage such rows instead, copy them a segment at a time into
+// a buffer and read them there. The periodic strided forms stage every row
+// they read.
 //
 // The forms here are compiled once per element type and body for every
 // filter width: the width's runs of output rows (row_kernels.hpp) do their
@@ -333,9 +337,9 @@ VORL_VEC_INLINE void inverse(const ConvFilters<T>& f, const T* s, std::ptrdiff_t
 // right edge. So every row is the sum, from +0.0, of its left edge terms in
 // scatter order, then its interior terms, then its right edge terms; `row`
 // forms one row that way in registers and writes it once, never reading x.
-// It reads band row i at sc and dc + (i - shift(i)) w, shift(i) = 0 below
-// `split` and `shift` from there on: a block form has every band row, a
-// lanes form only those its edge rows read.
+// It reads band row i at sc + (i - shift(i)) ss and dc + (i - shift(i)) ds,
+// shift(i) = 0 below `split` and `shift` from there on: a block form has
+// every band row, a lanes form only those its edge rows read.
 template <class C>
 class AdjointRows {
 public:
@@ -504,8 +508,7 @@ VORL_VEC_INLINE void adjoint_forward(const ConvFilters<T>& f, const T* s, std::p
     with_stream(stream, [&]<bool S>() __attribute__((always_inline)) {
         auto rows_to = [&](std::int64_t j0, std::int64_t j1) __attribute__((always_inline)) {
             for (std::int64_t j = j0; j < j1; ++j) {
-                if constexpr (!S)
-                    if (far) prefetch_lines<0, 2>(row_ahead(xc + j * op, PREFETCH_FAR_ROWS, j, nx, op, w), w);
+                row_kernels_detail::prefetch_out<S>(xc, j, nx, op, w, far);
                 if (apart) prefetch_bands(j / 2 + ahead);
                 rows.template row<B, S, false>(j, sc, dc, w, 0, 0, xc + j * op, ss, ds);
             }

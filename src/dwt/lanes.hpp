@@ -24,18 +24,6 @@
 
 namespace vorl::dwt::block_detail {
 
-// The taps of a filter pair in the working precision, filter order.
-template <class C>
-struct LaneTaps {
-    C lo[MAX_FILTER_WIDTH], hi[MAX_FILTER_WIDTH];
-    LaneTaps(const double* lowpass, const double* highpass, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            lo[k] = static_cast<C>(lowpass[k]);
-            hi[k] = static_cast<C>(highpass[k]);
-        }
-    }
-};
-
 // An analysis of `lanes` contiguous lanes at once, lane k at x[k] (n samples)
 // and its bands at s[k] and d[k]: output i of a lane is the window sum of
 // rows 2i + first .. 2i + first + N - 1, outputs [left, right) are its
@@ -80,7 +68,7 @@ VORL_VEC_INLINE void analysis_lanes(const ConvFilters<T>& f, const T* const* x, 
     // (read first, every lane's first and last lines were waited for on
     // demand, one after the other). In the lanes run each lane is split
     // while the one before is formed.
-    const LaneTaps<C> taps(f.lo, f.hi, N);
+    const RowTaps<C> taps(f.lo, f.hi, N);
     const LaneRuns<T>& runs = f.body->runs;
     const std::ptrdiff_t w_at = 2 * static_cast<std::int64_t>(left) + first;
     if (split_ahead) {
@@ -102,7 +90,6 @@ VORL_VEC_INLINE void analysis_lanes(const ConvFilters<T>& f, const T* const* x, 
     // windows read fill a buffer): their window rows into rows[0] or rows[1],
     // the sums into rows[2] (approximations, then details), and those into
     // the bands.
-    const RowTaps<C> row_taps(f.lo, f.hi, N);
     const std::size_t w = lanes * PARTS<T>;
     const AnalysisRowsFn<C> run = analysis_run(f, w, false, false);
     const auto span = static_cast<std::int64_t>(N) - 2;  // rows an output's window adds past the last
@@ -116,13 +103,28 @@ VORL_VEC_INLINE void analysis_lanes(const ConvFilters<T>& f, const T* const* x, 
         lanes_to_rows<B>(x, L, inside, j0, j0 + 2 * outputs + span, band, 2 * MAX_FILTER_WIDTH, outside);
         C* sc = comps(rows[2]);
         C* dc = sc + count * w;
-        run({row_taps.win_lo, row_taps.win_hi, comps(band), static_cast<std::ptrdiff_t>(w), 0, 0, 0, count, w, sc, dc,
+        run({taps.win_lo, taps.win_hi, comps(band), static_cast<std::ptrdiff_t>(w), 0, 0, 0, count, w, sc, dc,
              static_cast<std::int64_t>(w)});
         rows_to_lanes<B>(rows[2], outputs, s, L, at);
         rows_to_lanes<B>(rows[2] + count * lanes, outputs, d, L, at);
     };
     in_pieces<std::size_t>(0, left, most, as_rows);
     in_pieces<std::size_t>(tail, m, most, as_rows);
+}
+
+// The lanes forms of analysis take lanes of at least one sample.
+inline void check_analysis_lanes(std::uint64_t n) {
+    if (n == 0) VORL_ABORT("the lanes form of analysis was given lanes of no samples");
+}
+
+// The lanes forms of synthesis take lanes of at least one sample, and no
+// more lanes than a row of LANES_BYTES holds.
+template <class T>
+inline void check_synthesis_lanes(std::size_t lanes, std::uint64_t n) {
+    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
+    if (lanes > LANES_BYTES / sizeof(T))
+        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes,
+                   LANES_BYTES / sizeof(T));
 }
 
 // Non-periodic analysis (dwt_forward) of lanes of n >= 1 samples, bands of m:
@@ -132,7 +134,7 @@ VORL_VEC_INLINE void forward_lanes(const ConvFilters<T>& f, const T* const* x, T
                                    std::size_t lanes, std::uint64_t n, BoundaryCondition bc,
                                    const std::array<T*, 3>& rows) {
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of analysis was given lanes of no samples");
+    check_analysis_lanes(n);
     const BoundaryCondition ext = f.zero_extension ? BoundaryCondition::Zero : bc;
     const std::uint64_t m = coeff_len(n, N);
     const auto nn = static_cast<std::int64_t>(n);
@@ -167,7 +169,7 @@ template <std::size_t B, class T>
 VORL_VEC_INLINE void per_forward_lanes(const ConvFilters<T>& f, const T* const* x, T* const* s, T* const* d,
                                        std::size_t lanes, std::uint64_t n, const std::array<T*, 3>& rows) {
     const std::size_t N = f.width();
-    if (n == 0) VORL_ABORT("the lanes form of analysis was given lanes of no samples");
+    check_analysis_lanes(n);
     const std::uint64_t m = n / 2;
     if (n % 2 == 1)
         for (std::size_t k = 0; k < lanes; ++k) s[k][m] = x[k][n - 1];
@@ -181,16 +183,6 @@ VORL_VEC_INLINE void per_forward_lanes(const ConvFilters<T>& f, const T* const* 
     };
     analysis_lanes<B>(f, x, s, d, lanes, n, m, 1 - static_cast<std::int64_t>(N / 2), left, right, period, outside,
                       rows);
-}
-
-// The lanes forms of synthesis take lanes of at least one sample, and no
-// more lanes than a row of LANES_BYTES holds.
-template <class T>
-inline void check_synthesis_lanes(std::size_t lanes, std::uint64_t n) {
-    if (n == 0) VORL_ABORT("the lanes form of synthesis was given lanes of no samples");
-    if (lanes > LANES_BYTES / sizeof(T))
-        VORL_ABORT("the lanes form of synthesis was given {} lanes, more than the {} its rows hold", lanes,
-                   LANES_BYTES / sizeof(T));
 }
 
 // Periodic synthesis (dwt_per_inverse) of `lanes` contiguous lanes of n >= 1
@@ -226,13 +218,12 @@ VORL_VEC_INLINE void per_inverse_lanes(const ConvFilters<T>& f, const T* const* 
     // The interiors first, lane by lane, each prefetching the bands of the
     // lanes ahead (prefetch_lanes_ahead); then the edges, whose band
     // samples are in the cache by then.
-    const LaneTaps<C> taps(f.lo, f.hi, N);
+    const RowTaps<C> taps(f.lo, f.hi, N);
     for (std::size_t k = 0; k < lanes; ++k) {
         prefetch_whole_lanes_ahead(k, lanes, m, s, d);
         if (pairs > 0) f.body->runs.synthesis(taps.lo, taps.hi, s[k], d[k], x[k] + q, static_cast<std::size_t>(pairs));
     }
 
-    const RowTaps<C> row_taps(f.lo, f.hi, N);
     constexpr std::size_t MAX_ROWS = MAX_FILTER_WIDTH;
     vec::RowBuffer<T, MAX_ROWS * ROW> band_buffers[2], out_buffer;
     T* const band_rows[2] = {band_buffers[0].get(), band_buffers[1].get()};
@@ -253,7 +244,7 @@ VORL_VEC_INLINE void per_inverse_lanes(const ConvFilters<T>& f, const T* const* 
         lanes_to_rows<B>(s, L, mm, i_a, i_b, band_rows[0], MAX_ROWS, wrap);
         lanes_to_rows<B>(d, L, mm, i_a, i_b, band_rows[1], MAX_ROWS, wrap);
         // Output t0 + t is row t of the buffer.
-        run({row_taps.even_lo, row_taps.even_hi, row_taps.odd_lo, row_taps.odd_hi, comps(band_rows[0]), wi,
+        run({taps.even_lo, taps.even_hi, taps.odd_lo, taps.odd_hi, comps(band_rows[0]), wi,
              comps(band_rows[1]), wi, i_a, t0 + 1 - h, 0, t1 - t0, w, comps(out), wi});
         rows_to_lanes<B>(out, t1 - t0, x, L, t0);
     };
@@ -318,15 +309,11 @@ VORL_VEC_INLINE void adjoint_forward_lanes(const ConvFilters<T>& f, const T* con
     // The runs first, lane by lane, each prefetching the bands of the
     // lanes ahead (prefetch_lanes_ahead); then the rows, whose band
     // samples are in the cache by then.
-    C rlo[MAX_FILTER_WIDTH], rhi[MAX_FILTER_WIDTH];
-    for (std::size_t k = 0; k < N; ++k) {
-        rlo[k] = taps.lo[N - 1 - k];
-        rhi[k] = taps.hi[N - 1 - k];
-    }
     for (std::size_t k = 0; k < lanes; ++k) {
         prefetch_whole_lanes_ahead(k, lanes, m, s, d);
         if (run_pairs > 0)
-            f.body->runs.synthesis(rlo, rhi, s[k] + il, d[k] + il, x[k] + v0, static_cast<std::size_t>(run_pairs));
+            f.body->runs.synthesis(taps.win_lo, taps.win_hi, s[k] + il, d[k] + il, x[k] + v0,
+                                   static_cast<std::size_t>(run_pairs));
     }
 
     vec::RowBuffer<T, CAPACITY * ROW> band_rows[2];

@@ -136,11 +136,6 @@ struct RowKernels {
     std::array<std::array<RowCopiesFn<C>, 2>, ROW_WIDTHS> copies{};
 };
 
-// Band rows a synthesis reads where they lie, in a strided array, are
-// prefetched this many rows ahead of the rows it reads, into the
-// second-level cache.
-inline constexpr std::int64_t PREFETCH_BAND_ROWS = 16;
-
 namespace row_kernels_detail {
 
 // The output row i of `count` rows `op` components apart from `first`, when
@@ -154,9 +149,6 @@ VORL_VEC_INLINE void prefetch_out(const C* first, std::int64_t i, std::int64_t c
         if (far) prefetch_lines<0, 2>(row_ahead(first + i * op, PREFETCH_FAR_ROWS, i, count, op, w), w);
 }
 
-// The runs read their arguments into locals first: their streaming stores
-// may write any memory as far as the compiler knows, which would have it
-// load every argument of the struct again for every row.
 // The width of the rows: W, or a.w when W is 0.
 template <std::size_t W, class A>
 VORL_VEC_INLINE auto width_of(const A& a) {
@@ -164,6 +156,9 @@ VORL_VEC_INLINE auto width_of(const A& a) {
     else return std::integral_constant<std::size_t, W>{};
 }
 
+// The runs read their arguments into locals first: their streaming stores
+// may write any memory as far as the compiler knows, which would have it
+// load every argument of the struct again for every row.
 template <std::size_t B, std::size_t N, std::size_t W, bool S, class C>
 VORL_VEC_INLINE void analysis_rows(const AnalysisRows<C>& args) {
     const AnalysisRows<C> a = args;

@@ -109,8 +109,6 @@ struct StagedRows {
         }
         count = hi - base;
     }
-    // Where row i of array a is.
-    const C* row(std::size_t a, std::int64_t i) const { return buffers[a] + (i - base) * w; }
 };
 
 // Rows [j0, j1) of the lanes src[0 .. L), each of `inside` samples, into the

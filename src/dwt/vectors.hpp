@@ -22,20 +22,13 @@
 
 namespace vorl::dwt::vec {
 
+// The vector of B bytes of components C.
 template <class C, std::size_t B>
-struct VecOf;
-template <>
-struct VecOf<float, 16> { typedef float type __attribute__((vector_size(16))); };
-template <>
-struct VecOf<double, 16> { typedef double type __attribute__((vector_size(16))); };
-template <>
-struct VecOf<float, 32> { typedef float type __attribute__((vector_size(32))); };
-template <>
-struct VecOf<double, 32> { typedef double type __attribute__((vector_size(32))); };
-template <>
-struct VecOf<float, 64> { typedef float type __attribute__((vector_size(64))); };
-template <>
-struct VecOf<double, 64> { typedef double type __attribute__((vector_size(64))); };
+struct VecOf {
+    static_assert((std::is_same_v<C, float> || std::is_same_v<C, double>) && (B == 16 || B == 32 || B == 64),
+                  "the kernels' vectors are 16, 32 or 64 bytes of float or double components");
+    typedef C type __attribute__((vector_size(B)));
+};
 
 // A vector (or a single component) X at p, and stored at p, whatever p's
 // alignment.

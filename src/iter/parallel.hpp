@@ -237,11 +237,6 @@ void copy_lane(const Lane<T>& d, const Lane<const T>& s) {
     for (std::uint64_t i = 0; i < d.len; ++i, sp += s.stride, dp += d.stride) *dp = *sp;
 }
 
-// |stride|, exact for every stride.
-inline std::uint64_t stride_magnitude(std::int64_t s) {
-    return s < 0 ? -static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s);
-}
-
 // The axis of smallest stride magnitude (the first such), along which lanes
 // touch memory most densely; 0 for a 0-d view.
 template <class T>
