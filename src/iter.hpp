@@ -27,8 +27,8 @@ template <class T>
 inline constexpr std::size_t CHUNK_LANES = CHUNK_BYTES / sizeof(T);
 
 // Lanes per chunk of the loops that cut no chunks of their own (the array
-// copy and fill, and a pass that names no `chunk_lanes`): as many elements as
-// fill one 32-byte vector, an eighth of a pass's chunk.
+// copy and fill): as many elements as fill one 32-byte vector, an eighth of
+// a pass's chunk.
 template <class T>
 inline constexpr std::size_t CHUNK = CHUNK_BYTES / 8 / sizeof(T);
 
